@@ -1,0 +1,44 @@
+# Helpers that give every target of the project the same rules.
+
+function(vantle_warnings target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wformat=2 -Wshadow -Wold-style-cast
+    $<$<BOOL:${VANTLE_WARNINGS_AS_ERRORS}>:-Werror>)
+endfunction()
+
+# vantle_library(NAME SOURCES... [DEPENDS libs...])
+# A static library of one module; its headers are included as "module/x.hpp".
+function(vantle_library name)
+  cmake_parse_arguments(arg "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(${name} STATIC ${arg_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/lib)
+  target_link_libraries(${name} PUBLIC ${arg_DEPENDS})
+  vantle_warnings(${name})
+endfunction()
+
+# vantle_test(NAME SOURCES... [LIBRARIES libs...] [RESOURCE_LOCK locks...])
+# A GoogleTest program, run by CTest in the project's Wine prefix. Tests that
+# change state shared across the prefix name it in RESOURCE_LOCK.
+function(vantle_test name)
+  cmake_parse_arguments(arg "" "" "SOURCES;LIBRARIES;RESOURCE_LOCK" ${ARGN})
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} GTest::gmock GTest::gtest_main)
+  vantle_warnings(${name})
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  if(arg_RESOURCE_LOCK)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${arg_RESOURCE_LOCK}")
+  endif()
+endfunction()
+
+# vantle_fixture(NAME SOURCES... [LIBRARIES libs...] [GUI])
+# A small helper program that tests start as a real process.
+function(vantle_fixture name)
+  cmake_parse_arguments(arg "GUI" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES})
+  if(arg_GUI)
+    set_target_properties(${name} PROPERTIES WIN32_EXECUTABLE ON)
+  endif()
+  vantle_warnings(${name})
+endfunction()

@@ -1,0 +1,49 @@
+#include "core/format.hpp"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+namespace {
+
+TEST(format, pads_hexadecimal_to_eight_digits) {
+    EXPECT_EQ(vantle::format("%.8x", 10093u), "0000276d");
+    EXPECT_EQ(vantle::format("SetEvent returned 0x%08x", 6u), "SetEvent returned 0x00000006");
+}
+
+TEST(format, returns_the_whole_text_at_every_length) {
+    // Around the first buffer (1,024 bytes with its terminator), a doubling,
+    // and far beyond.
+    for (const std::size_t length : {0u, 1u, 1022u, 1023u, 1024u, 1025u, 2047u, 2048u, 4097u, 100000u}) {
+        SCOPED_TRACE(length);
+        const std::string filler(length, 'q');
+        const std::string text = vantle::format("<%s|%d>", filler.c_str(), 7);
+        EXPECT_EQ(text, "<" + filler + "|7>");
+    }
+}
+
+TEST(format, keeps_embedded_arguments_after_a_retry) {
+    const std::string filler(3000, 'z');
+    EXPECT_EQ(vantle::format("%i %s %i", -5, filler.c_str(), 42), "-5 " + filler + " 42");
+}
+
+TEST(error_text, gives_the_system_text_without_its_line_break) {
+    const std::string text = vantle::error_text(ERROR_ACCESS_DENIED);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos);
+
+    // Compare with what the system itself says for the same code.
+    char* system_text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+        nullptr, ERROR_ACCESS_DENIED, 0, reinterpret_cast<char*>(&system_text), 0, nullptr);
+    ASSERT_GT(length, 2u);
+    EXPECT_EQ(text + "\r\n", std::string(system_text, length));
+    LocalFree(system_text);
+}
+
+TEST(error_text, is_empty_for_a_code_without_text) {
+    EXPECT_EQ(vantle::error_text(0x2000ABCDu), "");
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+# Sourced by the project's commands: sets up a Wine session for one run.
+#   wine_session_start PREFIX   display (Xvfb when there is none), prefix,
+#                               and a wineserver kept alive for the run
+#   wine_session_stop           ends what wine_session_start began
+# Only the wineserver of PREFIX and the Xvfb started here are stopped.
+
+wine_session_start() {
+  export WINEARCH=win32 WINEPREFIX=$1 WINEDEBUG=-all
+  _vantle_xvfb_pid=
+  if [[ -z ${DISPLAY:-} ]]; then
+    local display_file
+    display_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" \
+      >/dev/null 2>&1 &
+    _vantle_xvfb_pid=$!
+    local tries=0
+    while [[ ! -s $display_file && $tries -lt 100 ]]; do
+      sleep 0.1; tries=$((tries + 1))
+    done
+    [[ -s $display_file ]] || { echo "Xvfb did not start" >&2; return 1; }
+    export DISPLAY=":$(head -n1 "$display_file")"
+    rm -f "$display_file"
+  fi
+  [[ -f $WINEPREFIX/.vantle-ready ]] || echo "creating the Wine prefix $WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  wineserver -p
+  # The first program of a session starts the prefix's services, which would
+  # keep its output pipes open; start them here, on nothing.
+  "$(dirname "${BASH_SOURCE[0]}")/wine-run" "$WINEPREFIX" cmd.exe /c exit 0 \
+    </dev/null >/dev/null 2>&1 || true
+}
+
+wine_session_stop() {
+  wineserver -k 2>/dev/null || true
+  if [[ -n ${_vantle_xvfb_pid:-} ]]; then
+    kill "$_vantle_xvfb_pid" 2>/dev/null || true
+    wait "$_vantle_xvfb_pid" 2>/dev/null || true
+  fi
+}
