@@ -1,0 +1,93 @@
+#include "registry/key.hpp"
+
+#include "core/format.hpp"
+#include "text/unicode.hpp"
+
+namespace vantle::registry2 {
+namespace {
+
+constexpr REGSAM read_write_access = KEY_READ | KEY_WRITE;  // 0x2001F
+constexpr REGSAM read_only_access = KEY_READ;                // 0x20019
+constexpr DWORD name_buffer_units = 260;
+
+// Handles appear in messages as signed decimal numbers.
+int printable(HKEY handle) {
+    return static_cast<int>(reinterpret_cast<std::intptr_t>(handle));
+}
+
+std::string narrow(const std::wstring& name) { return unicode::to_narrow(name, CP_ACP); }
+
+// Opens with write access, or with read access alone when writing is denied.
+LONG open_key(HKEY parent, const wchar_t* name, HKEY& result) {
+    LONG status = RegOpenKeyExW(parent, name, 0, read_write_access, &result);
+    if (status == ERROR_ACCESS_DENIED) status = RegOpenKeyExW(parent, name, 0, read_only_access, &result);
+    return status;
+}
+
+// Strips the terminator some enumerations count into a name's length.
+std::wstring listed_name(const wchar_t* buffer, DWORD count) {
+    if (count != 0 && buffer[count - 1] == L'\0') --count;
+    return std::wstring(buffer, count);
+}
+
+}  // namespace
+
+key::key(HKEY root) {
+    const LONG status = open_key(root, nullptr, handle_);
+    if (status != ERROR_SUCCESS) {
+        throw key_error(format("RegOpenKeyEx() failed: handle %i (%i)", printable(root), static_cast<int>(status)));
+    }
+}
+
+key::key(const key& parent, const std::wstring& name, bool create) {
+    if (create) {
+        const LONG status = RegCreateKeyExW(parent.handle_, name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                            read_write_access, nullptr, &handle_, nullptr);
+        if (status != ERROR_SUCCESS) {
+            throw key_error(format("RegCreateKeyEx() failed: key \"%s\" (%i)", narrow(name).c_str(),
+                                   static_cast<int>(status)));
+        }
+        return;
+    }
+    const LONG status = open_key(parent.handle_, name.c_str(), handle_);
+    if (status != ERROR_SUCCESS) {
+        throw key_error(format("RegOpenKeyEx() failed: key \"%s\" (%i)", narrow(name).c_str(),
+                               static_cast<int>(status)));
+    }
+}
+
+key::~key() { RegCloseKey(handle_); }
+
+std::set<std::wstring> key::subkeys() const {
+    std::set<std::wstring> names;
+    wchar_t buffer[name_buffer_units];
+    for (DWORD index = 0;; ++index) {
+        DWORD count = name_buffer_units;
+        FILETIME last_write;
+        const LONG status =
+            RegEnumKeyExW(handle_, index, buffer, &count, nullptr, nullptr, nullptr, &last_write);
+        if (status == ERROR_NO_MORE_ITEMS) return names;
+        if (status != ERROR_SUCCESS) {
+            throw key_error(format("RegEnumKeyEx() failed: handle %i (%i)", printable(handle_),
+                                   static_cast<int>(status)));
+        }
+        names.insert(listed_name(buffer, count));
+    }
+}
+
+std::set<std::wstring> key::values() const {
+    std::set<std::wstring> names;
+    wchar_t buffer[name_buffer_units];
+    for (DWORD index = 0;; ++index) {
+        DWORD count = name_buffer_units;
+        const LONG status = RegEnumValueW(handle_, index, buffer, &count, nullptr, nullptr, nullptr, nullptr);
+        if (status == ERROR_NO_MORE_ITEMS) return names;
+        if (status != ERROR_SUCCESS) {
+            throw key_error(format("RegEnumValue() failed: handle %i (%i)", printable(handle_),
+                                   static_cast<int>(status)));
+        }
+        names.insert(listed_name(buffer, count));
+    }
+}
+
+}  // namespace vantle::registry2

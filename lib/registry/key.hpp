@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include <windows.h>
+
+#include "registry/errors.hpp"
+
+namespace vantle::registry2 {
+
+// Owner of one open registry key handle, closed by the destructor. Not
+// copyable and not movable: exactly one object closes each handle.
+class key {
+public:
+    // Opens a new handle to a predefined root such as HKEY_LOCAL_MACHINE,
+    // read-write, or read-only when write access is denied. Raises key_error.
+    explicit key(HKEY root);
+    // Opens the subkey `name` (a path below `parent`), read-write or, when
+    // write access is denied, read-only. With `create`, creates it if missing,
+    // always read-write. Raises key_error.
+    key(const key& parent, const std::wstring& name, bool create);
+    ~key();
+
+    key(const key&) = delete;
+    key& operator=(const key&) = delete;
+
+    // The names of the direct subkeys, or of the values (the default value as
+    // the empty name), in UTF-16 unit order. Raises key_error; a name of 260
+    // units or more fails the whole listing.
+    std::set<std::wstring> subkeys() const;
+    std::set<std::wstring> values() const;
+
+    // Reads a REG_SZ or REG_EXPAND_SZ value (the latter expanded). When the
+    // value is missing and `create` is set, writes the default and returns it.
+    // Raises value_error, type_mismatch or size_mismatch.
+    std::wstring read_string(const std::wstring& name, const std::wstring& default_value, bool create);
+    // The same in the ANSI code page; conversion failures raise unicode errors.
+    std::string read_string(const std::wstring& name, const std::string& default_value, bool create);
+    // Reads a REG_DWORD of exactly 4 bytes; `create` as for read_string.
+    std::uint32_t read_dword(const std::wstring& name, std::uint32_t default_value, bool create);
+
+    // Store REG_SZ (with its terminator) and REG_DWORD. Raise value_error.
+    void write_string(const std::wstring& name, const std::wstring& value);
+    void write_dword(const std::wstring& name, std::uint32_t value);
+
+private:
+    bool probe(const std::wstring& name, DWORD& type, DWORD& size) const;
+    void check_type(DWORD found_type, const std::wstring& name, DWORD expected_type) const;
+    void read_raw(const std::wstring& name, void* buffer, DWORD expected_size) const;
+    void write_raw(const std::wstring& name, DWORD type, const void* data, DWORD size);
+
+    HKEY handle_ = nullptr;
+};
+
+}  // namespace vantle::registry2

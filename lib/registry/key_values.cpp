@@ -1,0 +1,120 @@
+// Typed reading and writing of the values of a registry key.
+#include "registry/key.hpp"
+
+#include <vector>
+
+#include "core/format.hpp"
+#include "text/unicode.hpp"
+
+namespace vantle::registry2 {
+namespace {
+
+constexpr DWORD expansion_buffer_units = 0x8000;
+
+std::string narrow(const std::wstring& name) { return unicode::to_narrow(name, CP_ACP); }
+
+// The whole expansion of REG_EXPAND_SZ text, or value_error naming the value.
+// The system expands at most 32,767 units and reports a longer result only by
+// its count, so a text that needs more than the buffer fails rather than
+// coming back cut.
+std::wstring expand(const std::wstring& text, const std::wstring& name) {
+    std::vector<wchar_t> buffer(expansion_buffer_units);
+    const DWORD count = ExpandEnvironmentStringsW(text.c_str(), buffer.data(), expansion_buffer_units);
+    DWORD error = GetLastError();
+    if (count > expansion_buffer_units) error = ERROR_INSUFFICIENT_BUFFER;
+    if (count == 0 || count > expansion_buffer_units) {
+        throw value_error(format("ExpandEnvironmentStrings() failed: value \"%s\" (%i)", narrow(name).c_str(),
+                                 static_cast<int>(error)));
+    }
+    return std::wstring(buffer.data(), count - 1);
+}
+
+}  // namespace
+
+bool key::probe(const std::wstring& name, DWORD& type, DWORD& size) const {
+    type = 0;
+    size = 0;
+    const LONG status = RegQueryValueExW(handle_, name.c_str(), nullptr, &type, nullptr, &size);
+    if (status == ERROR_FILE_NOT_FOUND) type = REG_NONE;
+    return status == ERROR_SUCCESS;
+}
+
+void key::check_type(DWORD found_type, const std::wstring& name, DWORD expected_type) const {
+    if (found_type == REG_NONE) throw value_error(format("Not found: value \"%s\"", narrow(name).c_str()));
+    if (found_type == REG_EXPAND_SZ && expected_type == REG_SZ) return;
+    if (found_type == expected_type) return;
+    throw type_mismatch(format("Type mismatch: value \"%s\" expected %i found %i", narrow(name).c_str(),
+                               static_cast<int>(expected_type), static_cast<int>(found_type)));
+}
+
+void key::read_raw(const std::wstring& name, void* buffer, DWORD expected_size) const {
+    DWORD size = expected_size;
+    const LONG status =
+        RegQueryValueExW(handle_, name.c_str(), nullptr, nullptr, static_cast<BYTE*>(buffer), &size);
+    // A value that grew since it was probed reports its new size: a size mismatch.
+    if (size != expected_size) {
+        throw size_mismatch(format("Size mismatch: value \"%s\" expected %i found %i", narrow(name).c_str(),
+                                   static_cast<int>(expected_size), static_cast<int>(size)));
+    }
+    if (status != ERROR_SUCCESS) {
+        throw value_error(format("RegQueryValueEx() failed: value \"%s\" (%i)", narrow(name).c_str(),
+                                 static_cast<int>(status)));
+    }
+}
+
+void key::write_raw(const std::wstring& name, DWORD type, const void* data, DWORD size) {
+    const LONG status = RegSetValueExW(handle_, name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
+    if (status != ERROR_SUCCESS) {
+        throw value_error(format("RegSetValueEx() failed: value \"%s\" (%i)", narrow(name).c_str(),
+                                 static_cast<int>(status)));
+    }
+}
+
+std::wstring key::read_string(const std::wstring& name, const std::wstring& default_value, bool create) {
+    DWORD type = 0;
+    DWORD size = 0;
+    const bool present = probe(name, type, size);
+    if (!present && create) {
+        write_string(name, default_value);
+        return default_value;
+    }
+    // Room for every probed byte, also an odd last one; the text is the whole units.
+    std::vector<wchar_t> buffer((size + 1) / 2 + 1, L'\0');
+    check_type(type, name, REG_SZ);
+    read_raw(name, buffer.data(), size);
+
+    std::wstring text(buffer.data(), size / 2);
+    if (!text.empty() && text.back() == L'\0') text.pop_back();  // one stored terminator only
+    if (type == REG_EXPAND_SZ) return expand(text, name);
+    return text;
+}
+
+std::string key::read_string(const std::wstring& name, const std::string& default_value, bool create) {
+    const std::wstring wide_default = unicode::to_wide(default_value, CP_ACP);
+    return unicode::to_narrow(read_string(name, wide_default, create), CP_ACP);
+}
+
+std::uint32_t key::read_dword(const std::wstring& name, std::uint32_t default_value, bool create) {
+    DWORD type = 0;
+    DWORD size = 0;
+    const bool present = probe(name, type, size);
+    if (!present && create) {
+        write_dword(name, default_value);
+        return default_value;
+    }
+    check_type(type, name, REG_DWORD);
+    DWORD number = 0;
+    read_raw(name, &number, sizeof number);
+    return number;
+}
+
+void key::write_string(const std::wstring& name, const std::wstring& value) {
+    write_raw(name, REG_SZ, value.c_str(), static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
+void key::write_dword(const std::wstring& name, std::uint32_t value) {
+    const DWORD number = value;
+    write_raw(name, REG_DWORD, &number, sizeof number);
+}
+
+}  // namespace vantle::registry2

@@ -1,0 +1,95 @@
+#include "text/unicode.hpp"
+
+#include <vector>
+
+#include <windows.h>
+
+namespace vantle::unicode {
+namespace {
+
+// The conversion calls refuse their error-detection arguments for these code
+// pages: MultiByteToWideChar takes no MB_ERR_INVALID_CHARS for them, and
+// WideCharToMultiByte no lpUsedDefaultChar. 50220 (ISO-2022-JP) is in the
+// platform's list for both calls as well.
+bool converts_without_error_detection(std::uint32_t codepage) {
+    switch (codepage) {
+    case 42:
+    case 50220:
+    case 50221:
+    case 50222:
+    case 50225:
+    case 50227:
+    case 50229:
+    case 52936:
+    case 54936:
+    case 65000:
+    case 65001:
+        return true;
+    default:
+        return codepage >= 57002 && codepage <= 57011;
+    }
+}
+
+}  // namespace
+
+std::string to_narrow(const std::wstring& text, std::uint32_t codepage) {
+    if (text.empty()) return std::string();
+
+    if (codepage == direct_codepage) {
+        std::string bytes(text.size(), '\0');
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] > 0xFF) throw unmappable_character("");
+            bytes[i] = static_cast<char>(text[i]);
+        }
+        return bytes;
+    }
+
+    CPINFO info;
+    if (!GetCPInfo(codepage, &info)) throw invalid_codepage("");
+
+    std::vector<char> buffer(text.size() * info.MaxCharSize);
+    BOOL used_default = FALSE;
+    const int count = WideCharToMultiByte(
+        codepage, 0, text.data(), static_cast<int>(text.size()), buffer.data(),
+        static_cast<int>(buffer.size()), nullptr,
+        converts_without_error_detection(codepage) ? nullptr : &used_default);
+    const DWORD error = GetLastError();
+
+    if (used_default) throw unmappable_character("");
+    if (count != 0) return std::string(buffer.data(), static_cast<std::size_t>(count));
+    switch (error) {
+    case ERROR_INSUFFICIENT_BUFFER: throw out_of_memory("");
+    case ERROR_INVALID_PARAMETER: throw unmappable_character("");
+    default: throw generic("");
+    }
+}
+
+std::wstring to_wide(const std::string& text, std::uint32_t codepage) {
+    if (text.empty()) return std::wstring();
+
+    if (codepage == direct_codepage) {
+        std::wstring units(text.size(), L'\0');
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            units[i] = static_cast<unsigned char>(text[i]);
+        }
+        return units;
+    }
+
+    std::vector<wchar_t> buffer(text.size());
+    const DWORD flags = converts_without_error_detection(codepage) ? 0 : MB_ERR_INVALID_CHARS;
+    const int count = MultiByteToWideChar(codepage, flags, text.data(), static_cast<int>(text.size()),
+                                          buffer.data(), static_cast<int>(buffer.size()));
+    if (count != 0) return std::wstring(buffer.data(), static_cast<std::size_t>(count));
+    switch (GetLastError()) {
+    case ERROR_INSUFFICIENT_BUFFER: throw out_of_memory("");
+    case ERROR_INVALID_PARAMETER: throw invalid_codepage("");
+    case ERROR_NO_UNICODE_TRANSLATION: throw unmappable_character("");
+    default: throw generic("");
+    }
+}
+
+std::string to_utf8(const std::string& ansi_text) {
+    return to_narrow(to_wide(ansi_text, CP_ACP), CP_UTF8);
+}
+
+}  // namespace vantle::unicode
