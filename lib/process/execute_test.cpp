@@ -1,0 +1,182 @@
+#include "process/execute.hpp"
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using vantle::execute;
+
+std::string own_directory() {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string directory(path);
+    return directory.substr(0, directory.find_last_of('\\'));
+}
+
+const std::string fixture = "\"" + own_directory() + "\\process_fixture.exe\"";
+
+// A named event that the fixture program can open; waits are bounded.
+class named_event {
+public:
+    explicit named_event(const std::string& purpose)
+        : name_("vantle-" + std::to_string(GetCurrentProcessId()) + "-" + purpose),
+          event_(CreateEventA(nullptr, TRUE, FALSE, name_.c_str())) {}
+    ~named_event() { CloseHandle(event_); }
+    const std::string& name() const { return name_; }
+    void raise() { SetEvent(event_); }
+    bool wait(DWORD milliseconds = 20000) { return WaitForSingleObject(event_, milliseconds) == WAIT_OBJECT_0; }
+
+private:
+    std::string name_;
+    HANDLE event_;
+};
+
+// A folder of the test's own below the temporary folder, removed at the end.
+class scratch_folder {
+public:
+    scratch_folder() {
+        char temporary[MAX_PATH];
+        GetTempPathA(MAX_PATH, temporary);
+        path_ = std::string(temporary) + "vantle-process-" + std::to_string(GetCurrentProcessId()) + "-" +
+                std::to_string(GetTickCount());
+        CreateDirectoryA(path_.c_str(), nullptr);
+    }
+    ~scratch_folder() {
+        for (const std::string& file : files_) DeleteFileA(file.c_str());
+        RemoveDirectoryA(path_.c_str());
+    }
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) {
+        files_.push_back(path_ + "\\" + name);
+        return files_.back();
+    }
+
+private:
+    std::string path_;
+    std::vector<std::string> files_;
+};
+
+bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+TEST(execute, runs_a_program_to_its_end_whatever_its_exit_code) {
+    EXPECT_TRUE(execute(fixture + " exit 0", "", true));
+    EXPECT_TRUE(execute(fixture + " exit 1", "", true));
+    EXPECT_TRUE(execute(fixture + " exit 1603", "", false));
+}
+
+TEST(execute, a_missing_program_is_false_at_once) {
+    EXPECT_FALSE(execute("vantle-no-such-program.exe /S", "", true));
+    EXPECT_FALSE(execute("\"C:\\no such folder\\u.exe\"", "", false));
+}
+
+TEST(execute, with_wait_returns_only_after_the_program_has_ended) {
+    named_event started("started");
+    named_event finish("finish");
+    std::atomic<bool> finish_raised{false};
+    bool raised_when_returned = false;
+    bool answer = false;
+    std::thread runner([&] {
+        answer = execute(fixture + " wait " + started.name() + " " + finish.name(), "", true);
+        raised_when_returned = finish_raised;
+    });
+    ASSERT_TRUE(started.wait()) << "the program did not start";
+    finish_raised = true;
+    finish.raise();
+    runner.join();
+    EXPECT_TRUE(answer);
+    EXPECT_TRUE(raised_when_returned) << "returned while the program was still running";
+}
+
+TEST(execute, without_wait_returns_while_the_program_runs) {
+    named_event started("started-nowait");
+    named_event finish("finish-nowait");
+    EXPECT_TRUE(execute(fixture + " wait " + started.name() + " " + finish.name(), "", false));
+    EXPECT_TRUE(started.wait());
+    finish.raise();
+}
+
+TEST(execute, with_wait_also_waits_for_the_copy_a_program_hands_its_work_to) {
+    scratch_folder folder;
+    const std::string marker = folder.file("copy-done");
+    named_event started("copy-started");
+    named_event finish("copy-finish");
+
+    bool marker_when_returned = false;
+    bool answer = false;
+    std::thread runner([&] {
+        answer = execute(fixture + " handoff " + started.name() + " " + finish.name() + " \"" + marker + "\"", "",
+                         true);
+        marker_when_returned = exists(marker);
+    });
+    // The copy says so once the program it came from has ended.
+    ASSERT_TRUE(started.wait()) << "the copy did not start";
+    finish.raise();
+    runner.join();
+    EXPECT_TRUE(answer);
+    EXPECT_TRUE(marker_when_returned) << "returned before the copy had finished its work";
+}
+
+std::string report_of(const std::string& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(execute, joins_directory_and_command_and_runs_in_the_directory) {
+    scratch_folder folder;
+    const std::string program = folder.file("u.exe");
+    ASSERT_TRUE(CopyFileA((own_directory() + "\\process_fixture.exe").c_str(), program.c_str(), FALSE));
+    const std::string out = folder.file("report.txt");
+    std::string forward = folder.path();
+    for (char& c : forward) {
+        if (c == '\\') c = '/';
+    }
+
+    struct row {
+        const char* name;
+        std::string directory;
+        std::string command_line;
+    };
+    const row rows[] = {
+        {"plain folder", folder.path(), folder.path() + "\\u.exe report " + out},
+        {"final backslash", folder.path() + "\\", folder.path() + "\\u.exe report " + out},
+        {"forward slashes", forward + "/", forward + "/u.exe report " + out},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        DeleteFileA(out.c_str());
+        ASSERT_TRUE(execute("u.exe report " + out, r.directory, true));
+        std::istringstream report(report_of(out));
+        std::string command_line, directory;
+        std::getline(report, command_line);
+        std::getline(report, directory);
+        EXPECT_EQ(command_line, r.command_line);
+        EXPECT_EQ(CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, directory.c_str(), -1, folder.path().c_str(), -1),
+                  CSTR_EQUAL)
+            << directory;
+    }
+}
+
+TEST(execute, an_empty_directory_keeps_the_command_and_the_current_directory) {
+    scratch_folder folder;
+    const std::string out = folder.file("report.txt");
+    ASSERT_TRUE(execute(fixture + " report " + out, "", true));
+    std::istringstream report(report_of(out));
+    std::string command_line, directory;
+    std::getline(report, command_line);
+    std::getline(report, directory);
+    EXPECT_EQ(command_line, fixture + " report " + out);
+    char current[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, current);
+    EXPECT_EQ(directory, current);
+}
+
+}  // namespace

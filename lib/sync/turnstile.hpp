@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+#include <windows.h>
+
+#include "sync/mutex.hpp"
+
+namespace vantle {
+
+// Excludes nobody: counts the threads inside and lets an owner wait until
+// none is left. lock() enters, unlock() leaves; an unlock() while nobody is
+// inside is ignored and leaves the count at 0. Event failures raise
+// vantle::exception ("SetEvent returned 0x%08x" and the like).
+class turnstile : public scope_semantics {
+public:
+    turnstile();
+    // Releases the events; does not wait (call close_and_wait first).
+    ~turnstile();
+    turnstile(const turnstile&) = delete;
+    turnstile& operator=(const turnstile&) = delete;
+
+    // Never blocks longer than the internal mutex is held.
+    void lock() override;
+    void unlock() override;
+
+    // Announces the shutdown, then waits up to `milliseconds` (INFINITE for
+    // no limit) until nobody is inside. False when the limit ran out first.
+    // Threads may still enter afterwards.
+    bool close_and_wait(DWORD milliseconds);
+
+private:
+    mutex guard_;
+    HANDLE busy_;
+    HANDLE idle_;
+    HANDLE closing_;
+    std::uint64_t count_ = 0;
+};
+
+}  // namespace vantle
