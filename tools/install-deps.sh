@@ -3,7 +3,7 @@
 # Quiet and quick when everything is present.
 set -euo pipefail
 
-packages=(cmake ninja-build googletest mingw-w64 g++-mingw-w64-i686
+packages=(cmake ninja-build googletest mingw-w64 g++-mingw-w64-i686 python3
           wine wine32:i386 wine64 xvfb xauth nsis wixl imagemagick)
 
 missing=()

@@ -1,0 +1,356 @@
+#include "removal_dialog.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "resource_ids.h"
+#include "testing/http_handler_sandbox.hpp"
+#include "testing/uninstall_list_sandbox.hpp"
+#include "testing/window_driver.hpp"
+#include "text/unicode.hpp"
+
+namespace {
+
+using lines = std::vector<std::string>;
+
+std::string own_directory() {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    const std::string full(path);
+    return full.substr(0, full.find_last_of('\\'));
+}
+
+std::string temporary_file(const std::string& purpose) {
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    return std::string(folder) + "vantle-" + purpose + "-" + std::to_string(GetCurrentProcessId()) + ".txt";
+}
+
+std::wstring wide(const std::string& text) { return vantle::unicode::to_wide(text, 0); }
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A named event that the fake uninstaller can open.
+class named_event {
+public:
+    explicit named_event(const std::string& purpose)
+        : name_("vantle-" + std::to_string(GetCurrentProcessId()) + "-" + purpose),
+          event_(CreateEventA(nullptr, TRUE, FALSE, name_.c_str())) {}
+    ~named_event() { CloseHandle(event_); }
+    const std::string& name() const { return name_; }
+    void raise() { SetEvent(event_); }
+    bool wait(DWORD milliseconds = 20000) { return WaitForSingleObject(event_, milliseconds) == WAIT_OBJECT_0; }
+
+private:
+    std::string name_;
+    HANDLE event_;
+};
+
+class removal_dialog_test : public ::testing::Test {
+protected:
+    uninstall_list_sandbox list;
+    const std::string log = temporary_file("uninstall-log");
+    const std::string uninstaller = "\"" + own_directory() + "\\fake_uninstaller.exe\"";
+
+    void SetUp() override { DeleteFileA(log.c_str()); }
+    void TearDown() override { DeleteFileA(log.c_str()); }
+
+    // An entry whose uninstaller logs `tag` and then does `action`.
+    void add_product(const std::string& key, const std::string& name, const std::string& action,
+                     const std::string& extra = "") {
+        list.add_product(wide(key), wide(name),
+                         wide(uninstaller + " \"" + log + "\" " + key + " " + action + " " + key + extra));
+    }
+
+    std::string uninstall_log() const { return read_file(log); }
+
+    struct outcome {
+        bool cancelled = false;
+        bool window_seen = false;
+    };
+
+    // Constructs the dialog on this thread while `drive` works its window from
+    // another. A window that `drive` leaves open is closed so that the test
+    // ends, and the test fails.
+    outcome run(const std::function<void(HWND)>& drive, bool expect_window = true) {
+        outcome result;
+        std::thread driver([&] {
+            if (!expect_window) return;
+            HWND window = wait_for_dialog(removal_dialog_title);
+            result.window_seen = window != nullptr;
+            if (!window) return;
+            drive(window);
+            if (IsWindow(window) && !wait_until([&] { return !IsWindow(window); }, 5000)) {
+                ADD_FAILURE() << "the window stayed open";
+                PostMessageA(window, WM_CLOSE, 0, 0);
+            }
+        });
+        {
+            removal_dialog dialog;
+            result.cancelled = dialog.cancelled;
+        }
+        driver.join();
+        return result;
+    }
+};
+
+TEST_F(removal_dialog_test, without_conflicting_products_no_window_is_shown) {
+    list.add_product(L"editor", L"Acme Editor", L"editor.exe");
+    const outcome result = run(nullptr, false);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(FindWindowW(L"#32770", removal_dialog_title), nullptr);
+}
+
+TEST_F(removal_dialog_test, closing_choices_set_cancelled_as_the_user_meant) {
+    struct row {
+        const char* name;
+        std::function<void(HWND)> close;
+        bool cancelled;
+    };
+    const row rows[] = {
+        {"cancel", [](HWND window) { click(window, IDC_CANCEL); }, true},
+        {"close box", [](HWND window) { SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0); }, true},
+        {"ignore", [](HWND window) { click(window, IDC_IGNORE); }, false},
+    };
+    add_product("nav", "Norton AntiVirus 2007", "keep");
+    add_product("avast", "avast! Antivirus", "keep");
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        lines shown;
+        const outcome result = run([&](HWND window) {
+            shown = list_lines(window, IDC_PRODUCTS);
+            r.close(window);
+        });
+        EXPECT_TRUE(result.window_seen);
+        EXPECT_EQ(result.cancelled, r.cancelled);
+        EXPECT_EQ(shown, (lines{"avast! Antivirus", "Norton AntiVirus 2007"}));
+    }
+    EXPECT_EQ(uninstall_log(), "") << "no uninstaller may run";
+}
+
+TEST_F(removal_dialog_test, shows_its_texts_and_a_picture_of_itself) {
+    add_product("nav", "Norton AntiVirus 2007", "keep");
+    add_product("sophos", "Sophos Anti-Virus", "keep");
+    add_product("kav", "Kaspersky Anti-Virus", "keep");
+    std::wstring title;
+    lines texts;
+    bool saved = false;
+    run([&](HWND window) {
+        wchar_t text[256] = {};
+        GetWindowTextW(window, text, 256);
+        title = text;
+        for (const int id : {IDC_EXPLANATION, IDC_LINK, IDC_REMOVE_ALL, IDC_IGNORE, IDC_CANCEL}) {
+            char control_text[512] = {};
+            GetDlgItemTextA(window, id, control_text, sizeof control_text);
+            texts.push_back(control_text);
+        }
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        Sleep(300);  // lets the GUI thread finish painting before the picture
+        CreateDirectoryA("artefacts", nullptr);
+        saved = save_window_picture(window, "artefacts\\removal_dialog.bmp");
+        click(window, IDC_IGNORE);
+    });
+    EXPECT_EQ(title, removal_dialog_title);
+    const lines expected_texts = {
+        "To avoid software conflicts you need to remove your current antivirus product. When you press "
+        "\"Remove All\", the following products will be removed from your computer:",
+        "Click here to learn more about this issue.",
+        "&Remove All",
+        "&Ignore",
+        "&Cancel",
+    };
+    EXPECT_EQ(texts, expected_texts);
+    EXPECT_TRUE(saved);
+}
+
+TEST_F(removal_dialog_test, enter_and_esc_do_nothing) {
+    add_product("nav", "Norton AntiVirus 2007", "keep");
+    bool open_after_keys = false;
+    const outcome result = run([&](HWND window) {
+        SendMessageA(window, WM_COMMAND, IDOK, 0);
+        SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+        open_after_keys = IsWindow(window) && list_lines(window, IDC_PRODUCTS).size() == 1;
+        click(window, IDC_IGNORE);
+    });
+    EXPECT_TRUE(open_after_keys);
+    EXPECT_FALSE(result.cancelled);
+}
+
+TEST_F(removal_dialog_test, the_link_line_is_blue_on_the_dialog_face_colour) {
+    add_product("nav", "Norton AntiVirus 2007", "keep");
+    COLORREF text_colour = 0;
+    int background_mode = 0;
+    COLORREF brush_colour = 0;
+    LRESULT link_brush = 0;
+    LRESULT other_static = 0;
+    COLORREF other_text_colour = 0;
+    run([&](HWND window) {
+        HDC dc = CreateCompatibleDC(nullptr);
+        const LRESULT brush = SendMessageA(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                           reinterpret_cast<LPARAM>(GetDlgItem(window, IDC_LINK)));
+        text_colour = GetTextColor(dc);
+        background_mode = GetBkMode(dc);
+        LOGBRUSH description{};
+        if (brush) GetObjectA(reinterpret_cast<HBRUSH>(brush), sizeof description, &description);
+        brush_colour = description.lbColor;
+        link_brush = brush;
+        SetTextColor(dc, RGB(1, 2, 3));
+        other_static = SendMessageA(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                    reinterpret_cast<LPARAM>(GetDlgItem(window, IDC_EXPLANATION)));
+        other_text_colour = GetTextColor(dc);
+        DeleteDC(dc);
+        click(window, IDC_IGNORE);
+    });
+    EXPECT_EQ(text_colour, RGB(0, 0, 255));
+    EXPECT_EQ(background_mode, TRANSPARENT);
+    EXPECT_EQ(brush_colour, GetSysColor(COLOR_BTNFACE));
+    // Other static texts are left to the system's colours.
+    EXPECT_NE(other_static, link_brush);
+    EXPECT_NE(other_text_colour, RGB(0, 0, 255));
+}
+
+TEST_F(removal_dialog_test, a_pass_removes_in_name_order_and_lists_what_is_left) {
+    add_product("sophos", "Sophos Anti-Virus", "remove");
+    add_product("avast", "avast! Antivirus", "keep");
+    list.add_product(L"missing", L"McAfee VirusScan", L"C:\\vantle-missing\\uninstall.exe /S");
+    lines before, after;
+    const outcome result = run([&](HWND window) {
+        before = list_lines(window, IDC_PRODUCTS);
+        click(window, IDC_REMOVE_ALL);
+        wait_until([&] { return uninstall_log() == "sophos\navast\n" &&
+                                list_lines(window, IDC_PRODUCTS) == lines{"avast! Antivirus", "McAfee VirusScan"}; });
+        after = list_lines(window, IDC_PRODUCTS);
+        click(window, IDC_CANCEL);
+    });
+    EXPECT_EQ(before, (lines{"avast! Antivirus", "McAfee VirusScan", "Sophos Anti-Virus"}));
+    EXPECT_EQ(uninstall_log(), "sophos\navast\n") << "byte order: upper case first";
+    EXPECT_EQ(after, (lines{"avast! Antivirus", "McAfee VirusScan"}));
+    EXPECT_FALSE(list.has_entry(L"sophos"));
+    EXPECT_TRUE(result.cancelled);
+}
+
+TEST_F(removal_dialog_test, the_window_closes_itself_when_a_pass_leaves_nothing) {
+    add_product("nav", "Norton AntiVirus 2007", "remove");
+    add_product("kav", "Kaspersky Anti-Virus", "remove");
+    bool closed_by_itself = false;
+    const outcome result = run([&](HWND window) {
+        click(window, IDC_REMOVE_ALL);
+        closed_by_itself = wait_until([&] { return !IsWindow(window); });
+    });
+    EXPECT_TRUE(closed_by_itself);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(uninstall_log(), "kav\nnav\n");
+}
+
+TEST_F(removal_dialog_test, a_second_click_during_a_pass_starts_nothing) {
+    named_event started("second-click-started");
+    named_event finish("second-click-finish");
+    add_product("nav", "Norton AntiVirus 2007", "hold", " " + started.name() + " " + finish.name());
+    bool held = false;
+    run([&](HWND window) {
+        click(window, IDC_REMOVE_ALL);
+        held = started.wait();
+        click(window, IDC_REMOVE_ALL);
+        click(window, IDC_REMOVE_ALL);
+        finish.raise();
+        wait_until([&] { return !IsWindow(window); });
+    });
+    EXPECT_TRUE(held);
+    EXPECT_EQ(uninstall_log(), "nav\n") << "the uninstaller ran more than once";
+}
+
+TEST_F(removal_dialog_test, closing_during_a_pass_waits_for_the_running_uninstaller_only) {
+    named_event started("closing-started");
+    named_event finish("closing-finish");
+    add_product("Kav", "Kaspersky Anti-Virus", "hold", " " + started.name() + " " + finish.name());
+    add_product("nav", "Norton AntiVirus 2007", "remove");
+    std::atomic<bool> finish_raised{false};
+    bool held = false;
+    outcome result;
+    std::thread releaser;
+    result = run([&](HWND window) {
+        click(window, IDC_REMOVE_ALL);
+        held = started.wait();
+        click(window, IDC_CANCEL);
+        // Release the uninstaller only once the window is gone, while the
+        // dialog's destruction is (or will be) waiting for the pass.
+        releaser = std::thread([&] {
+            wait_until([&] { return !IsWindow(window); });
+            Sleep(200);
+            finish_raised = true;
+            finish.raise();
+        });
+    });
+    const bool released_before_destruction_ended = finish_raised;
+    releaser.join();
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(released_before_destruction_ended) << "the dialog went before its uninstaller ended";
+    EXPECT_EQ(uninstall_log(), "Kav\n") << "no further uninstaller may start";
+    EXPECT_TRUE(list.has_entry(L"nav"));
+}
+
+TEST_F(removal_dialog_test, a_walk_failure_is_shown_and_earlier_products_are_still_offered) {
+    add_product("1", "Norton AntiVirus", "keep");
+    add_product("2", "McAfee VirusScan", "keep");
+    list.set_string(L"2", L"SystemComponent", L"1");
+    add_product("3", "Sophos Anti-Virus", "keep");
+    std::vector<std::string> box_texts;
+    lines shown;
+    std::thread box_driver([&] {
+        HWND box = wait_for_dialog(L"Unhandled Exception");
+        if (!box) return;
+        box_texts = static_texts(box);
+        SendMessageA(box, WM_COMMAND, IDOK, 0);
+    });
+    const outcome result = run([&](HWND window) {
+        shown = list_lines(window, IDC_PRODUCTS);
+        click(window, IDC_CANCEL);
+    });
+    box_driver.join();
+    EXPECT_NE(std::find(box_texts.begin(), box_texts.end(),
+                        "registry2.type_mismatch[Type mismatch: value \"SystemComponent\" expected 4 found 1]"),
+              box_texts.end());
+    EXPECT_TRUE(result.window_seen);
+    EXPECT_EQ(shown, lines{"Norton AntiVirus"});
+}
+
+TEST(removal_dialog_link, opens_the_help_address) {
+    uninstall_list_sandbox list;
+    list.add_product(L"nav", L"Norton AntiVirus 2007", L"n.exe");
+    const http_handler_sandbox handler(own_directory() + "\\url_recorder.exe", temporary_file("opened"));
+    bool opened = false;
+    std::thread driver([&] {
+        HWND window = wait_for_dialog(removal_dialog_title);
+        if (!window) return;
+        HWND link = GetDlgItem(window, IDC_LINK);
+        PostMessageA(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        PostMessageA(link, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+        opened = wait_until([&] { return !handler.opened().empty(); });
+        click(window, IDC_IGNORE);
+    });
+    { removal_dialog dialog; }
+    driver.join();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(handler.opened(), "http://www.orvanta.example/support/conflicting-software\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(removal_dialog_startup, the_framework_start_up_ran_in_this_program) {
+    EXPECT_NE(GetModuleHandleA("RichEd20.dll"), nullptr);
+}
+
+}  // namespace
