@@ -3,7 +3,8 @@
 //   fake_uninstaller LOG TAG keep KEY            logs TAG, leaves the product installed
 //   fake_uninstaller LOG TAG hold KEY STARTED FINISH
 //                                                logs TAG, sets STARTED, waits (bounded)
-//                                                for FINISH, then deletes KEY
+//                                                for FINISH, deletes KEY and logs
+//                                                "TAG done"
 #include <cstdio>
 #include <string>
 
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
         signal(argv[5]);
         if (!wait_for(argv[6])) return 2;
         remove_entry(argv[4]);
+        append_line(argv[1], (std::string(argv[2]) + " done").c_str());
     } else if (action != "keep") {
         return 100;
     }

@@ -80,3 +80,9 @@ bool uninstall_list_sandbox::has_entry(const std::wstring& subkey) const {
     RegCloseKey(entry);
     return true;
 }
+
+void uninstall_list_sandbox::clear() const {
+    HKEY list = open_list();
+    empty(list);
+    RegCloseKey(list);
+}

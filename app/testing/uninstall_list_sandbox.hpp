@@ -22,6 +22,8 @@ public:
     // An entry with a display name and an uninstall command.
     void add_product(const std::wstring& subkey, const std::wstring& display_name, const std::wstring& command) const;
     bool has_entry(const std::wstring& subkey) const;
+    // Removes every entry.
+    void clear() const;
 
     static const wchar_t* const path;
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "text/unicode.hpp"
+
 const wchar_t* const removal_dialog_title = L"Orvanta Installation - Remove Programs";
 
 bool wait_until(const std::function<bool()>& condition, DWORD milliseconds) {
@@ -22,14 +24,17 @@ HWND wait_for_dialog(const std::wstring& title, DWORD milliseconds) {
 std::vector<std::string> list_lines(HWND dialog, int id) {
     HWND list = GetDlgItem(dialog, id);
     std::vector<std::string> lines;
-    const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    // Wide messages: across processes the system hands a Unicode list box's
+    // lines over as UTF-16 whatever the caller asked for.
+    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
     for (LRESULT index = 0; index < count; ++index) {
-        const LRESULT length = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+        const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
         if (length < 0) break;
-        std::string line(static_cast<std::size_t>(length) + 1, '\0');
-        SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&line[0]));
-        line.resize(static_cast<std::size_t>(length));
-        lines.push_back(line);
+        std::wstring line(static_cast<std::size_t>(length) + 1, L'\0');
+        const LRESULT copied =
+            SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&line[0]));
+        line.resize(copied > 0 ? static_cast<std::size_t>(copied) : 0);
+        lines.push_back(vantle::unicode::to_narrow(line, CP_ACP));
     }
     return lines;
 }

@@ -1,0 +1,235 @@
+// The front-end's executable, started in a folder of its own beside a fixture
+// setup.exe, and driven as a user would drive it.
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "resource_ids.h"
+#include "testing/http_handler_sandbox.hpp"
+#include "testing/uninstall_list_sandbox.hpp"
+#include "testing/window_driver.hpp"
+#include "text/unicode.hpp"
+
+namespace {
+
+const char* const welcome_page = "http://www.orvanta.example/welcome\n";
+
+std::string own_directory() {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    const std::string full(path);
+    return full.substr(0, full.find_last_of('\\'));
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::wstring wide(const std::string& text) { return vantle::unicode::to_wide(text, 0); }
+
+// A named event that the fake uninstaller can open.
+class named_event {
+public:
+    explicit named_event(const std::string& purpose)
+        : name_("vantle-e2e-" + std::to_string(GetCurrentProcessId()) + "-" + purpose),
+          event_(CreateEventA(nullptr, TRUE, FALSE, name_.c_str())) {}
+    ~named_event() { CloseHandle(event_); }
+    const std::string& name() const { return name_; }
+    void raise() { SetEvent(event_); }
+    bool wait(DWORD milliseconds = 20000) { return WaitForSingleObject(event_, milliseconds) == WAIT_OBJECT_0; }
+
+private:
+    std::string name_;
+    HANDLE event_;
+};
+
+class end_to_end_test : public ::testing::Test {
+protected:
+    uninstall_list_sandbox list;
+    std::string folder;
+    std::unique_ptr<http_handler_sandbox> pages;
+    HANDLE front_end = nullptr;
+
+    void SetUp() override { prepare_folder(); }
+    void TearDown() override { clear_folder(); }
+
+    void prepare_folder() {
+        char temporary[MAX_PATH];
+        GetTempPathA(MAX_PATH, temporary);
+        folder = std::string(temporary) + "vantle-e2e-" + std::to_string(GetCurrentProcessId()) + "-" +
+                 std::to_string(GetTickCount());
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+        ASSERT_TRUE(CopyFileA((own_directory() + "\\install.exe").c_str(), (folder + "\\install.exe").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA((own_directory() + "\\fake_setup.exe").c_str(), (folder + "\\setup.exe").c_str(), FALSE));
+        pages = std::make_unique<http_handler_sandbox>(own_directory() + "\\url_recorder.exe", folder + "\\pages.txt");
+    }
+
+    void clear_folder() {
+        if (front_end) {
+            if (WaitForSingleObject(front_end, 0) == WAIT_TIMEOUT) TerminateProcess(front_end, 1);
+            CloseHandle(front_end);
+            front_end = nullptr;
+        }
+        pages.reset();
+        for (const char* name : {"install.exe", "setup.exe", "setup-ran.txt", "exit-code.txt", "uninstall-log.txt"}) {
+            DeleteFileA((folder + "\\" + name).c_str());
+        }
+        RemoveDirectoryA(folder.c_str());
+    }
+
+    void installer_exits_with(int code) { std::ofstream(folder + "\\exit-code.txt") << code; }
+
+    // An entry whose fake uninstaller logs into the test folder.
+    void add_product(const std::string& key, const std::string& name, const std::string& action,
+                     const std::string& extra = "") {
+        const std::string command = "\"" + own_directory() + "\\fake_uninstaller.exe\" \"" + folder +
+                                    "\\uninstall-log.txt\" " + key + " " + action + " " + key + extra;
+        list.add_product(wide(key), wide(name), wide(command));
+    }
+
+    void start(const std::string& arguments = "") {
+        std::string command_line = "\"" + folder + "\\install.exe\"" + arguments;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        ASSERT_TRUE(CreateProcessA(nullptr, &command_line[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                                   &startup, &started));
+        CloseHandle(started.hThread);
+        front_end = started.hProcess;
+    }
+
+    // Whether the front-end ended within the time, with exit code 0.
+    bool ended_cleanly(DWORD milliseconds = 30000) {
+        if (WaitForSingleObject(front_end, milliseconds) != WAIT_OBJECT_0) return false;
+        DWORD code = 1;
+        GetExitCodeProcess(front_end, &code);
+        return code == 0;
+    }
+
+    std::string setup_record() const { return read_file(folder + "\\setup-ran.txt"); }
+    bool setup_ran() const { return exists(folder + "\\setup-ran.txt"); }
+
+    // The pages opened: waits for one to arrive when one is expected, and a
+    // little while otherwise, since the browser is started asynchronously.
+    std::string pages_opened(bool expected) const {
+        wait_until([&] { return !pages->opened().empty(); }, expected ? 20000 : 1500);
+        return pages->opened();
+    }
+};
+
+enum class user_action { none, cancel, close_box, ignore, remove_all };
+
+struct scenario {
+    const char* name;
+    bool products;
+    std::string arguments;
+    user_action action;
+    int exit_code;
+    bool setup_runs;
+    bool page_opens;
+};
+
+TEST_F(end_to_end_test, scenarios) {
+    const scenario rows[] = {
+        {"no product: no window, installer at once", false, "", user_action::none, 0, true, true},
+        {"arguments change nothing", false, " /S /uninstall --help", user_action::none, 0, true, true},
+        {"cancel", true, "", user_action::cancel, 0, false, false},
+        {"close box", true, "", user_action::close_box, 0, false, false},
+        {"ignore", true, "", user_action::ignore, 0, true, true},
+        {"remove all", true, "", user_action::remove_all, 0, true, true},
+        {"exit 1602 opens the page", false, "", user_action::none, 1602, true, true},
+        {"exit 3010 opens the page", false, "", user_action::none, 3010, true, true},
+        {"exit 1603 does not", false, "", user_action::none, 1603, true, false},
+        {"exit 1 does not", false, "", user_action::none, 1, true, false},
+    };
+    for (const scenario& row : rows) {
+        SCOPED_TRACE(row.name);
+        clear_folder();
+        prepare_folder();
+        list.clear();
+        if (row.products) add_product("nav", "Norton AntiVirus 2007", "remove");
+        installer_exits_with(row.exit_code);
+        start(row.arguments);
+
+        if (row.products) {
+            HWND window = wait_for_dialog(removal_dialog_title);
+            ASSERT_NE(window, nullptr);
+            EXPECT_EQ(list_lines(window, IDC_PRODUCTS), std::vector<std::string>{"Norton AntiVirus 2007"});
+            switch (row.action) {
+            case user_action::cancel: click(window, IDC_CANCEL); break;
+            case user_action::close_box: SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+            case user_action::ignore: click(window, IDC_IGNORE); break;
+            case user_action::remove_all: click(window, IDC_REMOVE_ALL); break;
+            case user_action::none: break;
+            }
+        }
+        ASSERT_TRUE(ended_cleanly());
+        EXPECT_EQ(FindWindowW(L"#32770", removal_dialog_title), nullptr);
+        EXPECT_EQ(setup_ran(), row.setup_runs);
+        if (row.setup_runs) {
+            EXPECT_EQ(setup_record().substr(0, 12), "arguments 0\n");
+        }
+        EXPECT_EQ(pages_opened(row.page_opens), row.page_opens ? welcome_page : "");
+        if (row.action == user_action::remove_all) {
+            EXPECT_FALSE(list.has_entry(L"nav"));
+        }
+    }
+}
+
+TEST_F(end_to_end_test, without_setup_exe_the_program_ends_without_a_message) {
+    DeleteFileA((folder + "\\setup.exe").c_str());
+    start();
+    EXPECT_TRUE(ended_cleanly()) << "a message box would keep the program from ending";
+    EXPECT_EQ(pages_opened(false), "");
+}
+
+TEST_F(end_to_end_test, ignore_during_a_pass_starts_the_installer_after_the_uninstaller) {
+    named_event started("ignore-started");
+    named_event finish("ignore-finish");
+    add_product("Kav", "Kaspersky Anti-Virus", "hold", " " + started.name() + " " + finish.name());
+    add_product("nav", "Norton AntiVirus 2007", "remove");
+    start();
+    HWND window = wait_for_dialog(removal_dialog_title);
+    ASSERT_NE(window, nullptr);
+    click(window, IDC_REMOVE_ALL);
+    ASSERT_TRUE(started.wait());
+    click(window, IDC_IGNORE);
+    ASSERT_TRUE(wait_until([&] { return !IsWindow(window); }));
+    finish.raise();
+    ASSERT_TRUE(ended_cleanly());
+    // The installer saw the running uninstaller's whole log, and no other.
+    EXPECT_EQ(setup_record(), "arguments 0\nKav\nKav done\n");
+    EXPECT_TRUE(list.has_entry(L"nav"));
+}
+
+TEST_F(end_to_end_test, cancel_during_a_pass_never_starts_the_installer) {
+    named_event started("cancel-started");
+    named_event finish("cancel-finish");
+    add_product("Kav", "Kaspersky Anti-Virus", "hold", " " + started.name() + " " + finish.name());
+    start();
+    HWND window = wait_for_dialog(removal_dialog_title);
+    ASSERT_NE(window, nullptr);
+    click(window, IDC_REMOVE_ALL);
+    ASSERT_TRUE(started.wait());
+    click(window, IDC_CANCEL);
+    ASSERT_TRUE(wait_until([&] { return !IsWindow(window); }));
+    EXPECT_EQ(WaitForSingleObject(front_end, 300), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "the program ended while its uninstaller was still running";
+    finish.raise();
+    EXPECT_TRUE(ended_cleanly());
+    EXPECT_FALSE(setup_ran());
+    EXPECT_EQ(read_file(folder + "\\uninstall-log.txt"), "Kav\nKav done\n");
+    EXPECT_EQ(pages_opened(false), "");
+}
+
+}  // namespace
