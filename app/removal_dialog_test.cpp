@@ -266,7 +266,7 @@ TEST_F(removal_dialog_test, a_second_click_during_a_pass_starts_nothing) {
         wait_until([&] { return !IsWindow(window); });
     });
     EXPECT_TRUE(held);
-    EXPECT_EQ(uninstall_log(), "nav\n") << "the uninstaller ran more than once";
+    EXPECT_EQ(uninstall_log(), "nav\nnav done\n") << "the uninstaller ran more than once";
 }
 
 TEST_F(removal_dialog_test, closing_during_a_pass_waits_for_the_running_uninstaller_only) {
@@ -296,7 +296,7 @@ TEST_F(removal_dialog_test, closing_during_a_pass_waits_for_the_running_uninstal
     EXPECT_TRUE(held);
     EXPECT_TRUE(result.cancelled);
     EXPECT_TRUE(released_before_destruction_ended) << "the dialog went before its uninstaller ended";
-    EXPECT_EQ(uninstall_log(), "Kav\n") << "no further uninstaller may start";
+    EXPECT_EQ(uninstall_log(), "Kav\nKav done\n") << "no further uninstaller may start";
     EXPECT_TRUE(list.has_entry(L"nav"));
 }
 
