@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# Builds the project and runs the setup front-end under Wine.
+# Builds the project and shows the setup front-end at work under Wine.
 set -euo pipefail
 source "$(dirname "$0")/tools/build.sh"
-echo "built into $build; the front-end itself is not there yet:"
-echo "run ./test.sh for the library's tests"
+exec "$root/tools/demo.sh" "$build"

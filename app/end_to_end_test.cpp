@@ -232,4 +232,65 @@ TEST_F(end_to_end_test, cancel_during_a_pass_never_starts_the_installer) {
     EXPECT_EQ(pages_opened(false), "");
 }
 
+// Runs `command_line` to its end; its exit code, or -1 when it did not run.
+long run_program(std::string command_line) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessA(nullptr, &command_line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &started)) {
+        return -1;
+    }
+    CloseHandle(started.hThread);
+    DWORD code = static_cast<DWORD>(-1);
+    if (WaitForSingleObject(started.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(started.hProcess, &code);
+    CloseHandle(started.hProcess);
+    return static_cast<long>(code);
+}
+
+const char* const package_code = "{6F1C7E9A-2B47-4D8E-9C31-5A0B7D2E4F18}";
+
+// Products installed by real installers: two NSIS products, one with a quiet
+// command and one whose plain command runs silently, and a Windows Installer
+// package, whose entry runs "MsiExec.exe /I{...}" from a REG_EXPAND_SZ.
+TEST_F(end_to_end_test, remove_all_runs_the_real_uninstallers) {
+    const std::string installers = own_directory() + "\\installers\\";
+    ASSERT_EQ(run_program("\"" + installers + "norton_setup.exe\" /S"), 0);
+    ASSERT_EQ(run_program("\"" + installers + "sophos_setup.exe\" /S"), 0);
+    ASSERT_EQ(run_program("msiexec.exe /i \"" + installers + "kaspersky.msi\" /qn"), 0);
+    const std::wstring package_entry = wide(package_code);
+    ASSERT_TRUE(list.has_entry(L"NortonAV2007") && list.has_entry(L"SophosAV") && list.has_entry(package_entry));
+
+    start();
+    HWND window = wait_for_dialog(removal_dialog_title);
+    ASSERT_NE(window, nullptr);
+    const std::vector<std::string> listed = list_lines(window, IDC_PRODUCTS);
+    click(window, IDC_REMOVE_ALL);
+    // The package's command opens the Windows Installer's maintenance mode,
+    // which with no user interface of its own ends at once and leaves the
+    // product installed: the pass removes the two others, and the rescan
+    // lists the package again, so the window stays open with it.
+    const bool pass_ended = wait_until([&] {
+        return !list.has_entry(L"NortonAV2007") && !list.has_entry(L"SophosAV") &&
+               list_lines(window, IDC_PRODUCTS) == std::vector<std::string>{"Kaspersky Anti-Virus 6.0"};
+    }, 60000);
+    const bool still_open = IsWindow(window) != FALSE;
+    click(window, IDC_CANCEL);
+    EXPECT_TRUE(ended_cleanly());
+
+    EXPECT_EQ(listed, (std::vector<std::string>{"Kaspersky Anti-Virus 6.0", "Norton AntiVirus 2007",
+                                                "Sophos Anti-Virus"}));
+    EXPECT_TRUE(pass_ended);
+    EXPECT_TRUE(still_open);
+    EXPECT_TRUE(list.has_entry(package_entry));
+    EXPECT_FALSE(setup_ran());
+    char program_files[MAX_PATH];
+    GetEnvironmentVariableA("ProgramFiles", program_files, MAX_PATH);
+    EXPECT_FALSE(exists(std::string(program_files) + "\\NortonAV2007\\uninstall.exe"));
+    EXPECT_FALSE(exists(std::string(program_files) + "\\SophosAV\\uninstall.exe"));
+
+    EXPECT_EQ(run_program(std::string("msiexec.exe /x ") + package_code + " /qn"), 0);
+    EXPECT_FALSE(list.has_entry(package_entry));
+}
+
 }  // namespace
