@@ -1,0 +1,75 @@
+#include "internet/http/request.hpp"
+
+#include <ws2tcpip.h>
+
+#include <gtest/gtest.h>
+
+#include "internet/environment/guard.hpp"
+
+namespace {
+
+using namespace vantle::internet;
+using http::request;
+
+class request_test : public ::testing::Test {
+protected:
+    environment::guard network;
+};
+
+TEST_F(request_test, dissects_urls) {
+    struct row {
+        std::string url;
+        std::uint16_t port;
+        std::string path;
+        std::string host;
+    };
+    const row rows[] = {
+        {"127.0.0.1", 80, "/", "127.0.0.1"},
+        {"HTTP://LocalHost/Index.html", 80, "/Index.html", "localhost"},
+        {"hTtP://localhost", 80, "/", "localhost"},
+        {"http://127.0.0.1:8080", 8080, "/", "127.0.0.1"},
+        {"http://127.0.0.1:", 0, "/", "127.0.0.1"},
+        {"127.0.0.1:65616/x", 80, "/x", "127.0.0.1"},
+        {"127.0.0.1:-1", 65535, "/", "127.0.0.1"},
+        {"127.0.0.1:81/a/b?c=d&e=f#frag", 81, "/a/b?c=d&e=f", "127.0.0.1"},
+        {"127.0.0.1/#only-a-fragment", 80, "/", "127.0.0.1"},
+        {"127.0.0.1/a b\xE9", 80, "/a%20b%c3%a9", "127.0.0.1"},
+        {"127.0.0.1/tab\there\x01", 80, "/tab%09here%01", "127.0.0.1"},
+        {"127.0.0.1/%41%zz\x7F+=?", 80, "/%41%zz\x7F+=?", "127.0.0.1"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.url);
+        const request built(r.url);
+        EXPECT_EQ(built.address.port(), r.port);
+        EXPECT_EQ(built.address.to_string(NI_NUMERICHOST).substr(0, 4), "127.");
+        EXPECT_EQ(built.path, r.path);
+        EXPECT_EQ(built.headers.at("host"), r.host) << "the Host value carries no port";
+        EXPECT_EQ(built.body, "");
+    }
+}
+
+TEST_F(request_test, headers_are_connection_then_host_and_case_blind) {
+    request built("http://LOCALHOST:8000/");
+    std::vector<std::pair<std::string, std::string>> listed(built.headers.begin(), built.headers.end());
+    EXPECT_EQ(listed, (std::vector<std::pair<std::string, std::string>>{{"Connection", "close"}, {"Host", "localhost"}}));
+    built.headers["connection"] = "keep-alive";
+    EXPECT_EQ(built.headers.size(), 2u);
+    EXPECT_EQ(built.headers.begin()->first, "Connection");
+    EXPECT_EQ(built.headers.begin()->second, "keep-alive");
+}
+
+TEST_F(request_test, an_unknown_host_ends_the_construction) {
+    EXPECT_THROW(request("http://vantle-no-such-host.invalid/"), address::host_not_found);
+}
+
+TEST(monitor_type, watches_nothing_and_never_stops) {
+    http::monitor_type plain;
+    EXPECT_TRUE(plain.on_request("GET", "/"));
+    EXPECT_TRUE(plain.on_status(200));
+    EXPECT_TRUE(plain.on_request_header("Host", "x"));
+    EXPECT_TRUE(plain.on_response_header("Server", "x"));
+    EXPECT_TRUE(plain.on_request_body("b", 0, 1, 1));
+    EXPECT_TRUE(plain.on_response_body("b", 1, 1, 0));
+}
+
+}  // namespace
