@@ -3,9 +3,11 @@
 set -euo pipefail
 source "$(dirname "$0")/tools/build.sh"
 source "$root/tools/wine-session.sh"
+source "$root/tools/http-servers.sh"
 
 wine_session_start "$build/wine-prefix"
-trap wine_session_stop EXIT
+http_servers_start "$build"
+trap 'http_servers_stop; wine_session_stop' EXIT
 
 log=$(mktemp)
 status=0

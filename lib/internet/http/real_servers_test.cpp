@@ -1,0 +1,71 @@
+// The HTTP client against third-party servers that the test command starts
+// on 127.0.0.1: nginx for static files, Node.js for chunked bodies.
+#include "internet/http/exchange.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "internet/environment/guard.hpp"
+
+namespace {
+
+using namespace vantle::internet;
+
+std::string setting(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string served_file(const std::string& name) {
+    std::ifstream in(setting("VANTLE_HTTP_ROOT") + "\\" + name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+class real_servers_test : public ::testing::Test {
+protected:
+    environment::guard network;
+
+    std::string base_url(const char* port_setting) {
+        const std::string port = setting(port_setting);
+        return port.empty() ? "" : "http://127.0.0.1:" + port + "/";
+    }
+};
+
+TEST_F(real_servers_test, nginx_serves_a_large_file_whole) {
+    const std::string url = base_url("VANTLE_NGINX_PORT");
+    if (url.empty()) GTEST_SKIP() << "no nginx in this run: the test command starts one";
+    const std::string expected = served_file("medium.bin");
+    ASSERT_FALSE(expected.empty());
+    const http::response answer = http::get(http::request(url + "medium.bin"));
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.headers.at("content-length"), std::to_string(expected.size()));
+    EXPECT_EQ(answer.headers.count("transfer-encoding"), 0u);
+    EXPECT_TRUE(answer.body == expected) << "the body differs from the file";
+}
+
+TEST_F(real_servers_test, nginx_answers_404_for_a_missing_file) {
+    const std::string url = base_url("VANTLE_NGINX_PORT");
+    if (url.empty()) GTEST_SKIP() << "no nginx in this run: the test command starts one";
+    const http::response answer = http::get(http::request(url + "no such file.txt"));
+    EXPECT_EQ(answer.status, 404);
+    EXPECT_NE(answer.body.find("404"), std::string::npos);
+}
+
+TEST_F(real_servers_test, node_sends_chunked_bodies_that_arrive_whole) {
+    const std::string url = base_url("VANTLE_NODE_PORT");
+    if (url.empty()) GTEST_SKIP() << "no Node.js server in this run: the test command starts one";
+    const std::string expected = served_file("medium.bin");
+    ASSERT_FALSE(expected.empty());
+    const http::response answer = http::get(http::request(url + "medium.bin"));
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.headers.at("transfer-encoding"), "chunked");
+    EXPECT_TRUE(answer.body == expected) << "the body differs from the file";
+    EXPECT_EQ(http::get(http::request(url + "missing")).status, 404);
+}
+
+}  // namespace
