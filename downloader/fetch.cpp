@@ -45,10 +45,13 @@ public:
         return true;
     }
 
-    void finish() { show(true); }
+    void finish() {
+        if (received_ != shown_bytes_ || on_console_) show(true);
+    }
 
 private:
     void show(bool last) {
+        shown_bytes_ = received_;
         const double seconds = (GetTickCount() - start_) / 1000.0;
         const double rate = seconds > 0 ? received_ / seconds / (1024.0 * 1024.0) : 0.0;
         char percent[16] = "";
@@ -63,6 +66,7 @@ private:
     bool on_console_ = false;
     std::uint32_t received_ = 0;
     std::uint32_t announced_ = 0;
+    std::uint32_t shown_bytes_ = static_cast<std::uint32_t>(-1);
 };
 
 bool write_all(std::FILE* out, const std::string& body) {
