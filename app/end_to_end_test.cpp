@@ -11,47 +11,22 @@
 
 #include "resource_ids.h"
 #include "testing/http_handler_sandbox.hpp"
+#include "testing/test_support.hpp"
 #include "testing/uninstall_list_sandbox.hpp"
 #include "testing/window_driver.hpp"
 #include "text/unicode.hpp"
 
 namespace {
 
+using vantle::testing::named_event;
+using vantle::testing::own_directory;
+using vantle::testing::read_file;
+
 const char* const welcome_page = "http://www.orvanta.example/welcome\n";
-
-std::string own_directory() {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    const std::string full(path);
-    return full.substr(0, full.find_last_of('\\'));
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::wstring wide(const std::string& text) { return vantle::unicode::to_wide(text, 0); }
-
-// A named event that the fake uninstaller can open.
-class named_event {
-public:
-    explicit named_event(const std::string& purpose)
-        : name_("vantle-e2e-" + std::to_string(GetCurrentProcessId()) + "-" + purpose),
-          event_(CreateEventA(nullptr, TRUE, FALSE, name_.c_str())) {}
-    ~named_event() { CloseHandle(event_); }
-    const std::string& name() const { return name_; }
-    void raise() { SetEvent(event_); }
-    bool wait(DWORD milliseconds = 20000) { return WaitForSingleObject(event_, milliseconds) == WAIT_OBJECT_0; }
-
-private:
-    std::string name_;
-    HANDLE event_;
-};
 
 class end_to_end_test : public ::testing::Test {
 protected:

@@ -9,34 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/test_support.hpp"
+
 namespace {
 
 using vantle::execute;
-
-std::string own_directory() {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string directory(path);
-    return directory.substr(0, directory.find_last_of('\\'));
-}
+using vantle::testing::named_event;
+using vantle::testing::own_directory;
+using vantle::testing::read_file;
 
 const std::string fixture = "\"" + own_directory() + "\\process_fixture.exe\"";
-
-// A named event that the fixture program can open; waits are bounded.
-class named_event {
-public:
-    explicit named_event(const std::string& purpose)
-        : name_("vantle-" + std::to_string(GetCurrentProcessId()) + "-" + purpose),
-          event_(CreateEventA(nullptr, TRUE, FALSE, name_.c_str())) {}
-    ~named_event() { CloseHandle(event_); }
-    const std::string& name() const { return name_; }
-    void raise() { SetEvent(event_); }
-    bool wait(DWORD milliseconds = 20000) { return WaitForSingleObject(event_, milliseconds) == WAIT_OBJECT_0; }
-
-private:
-    std::string name_;
-    HANDLE event_;
-};
 
 // A folder of the test's own below the temporary folder, removed at the end.
 class scratch_folder {
@@ -123,13 +105,6 @@ TEST(execute, with_wait_also_waits_for_the_copy_a_program_hands_its_work_to) {
     EXPECT_TRUE(marker_when_returned) << "returned before the copy had finished its work";
 }
 
-std::string report_of(const std::string& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(execute, joins_directory_and_command_and_runs_in_the_directory) {
     scratch_folder folder;
     const std::string program = folder.file("u.exe");
@@ -154,7 +129,7 @@ TEST(execute, joins_directory_and_command_and_runs_in_the_directory) {
         SCOPED_TRACE(r.name);
         DeleteFileA(out.c_str());
         ASSERT_TRUE(execute("u.exe report " + out, r.directory, true));
-        std::istringstream report(report_of(out));
+        std::istringstream report(read_file(out));
         std::string command_line, directory;
         std::getline(report, command_line);
         std::getline(report, directory);
@@ -169,7 +144,7 @@ TEST(execute, an_empty_directory_keeps_the_command_and_the_current_directory) {
     scratch_folder folder;
     const std::string out = folder.file("report.txt");
     ASSERT_TRUE(execute(fixture + " report " + out, "", true));
-    std::istringstream report(report_of(out));
+    std::istringstream report(read_file(out));
     std::string command_line, directory;
     std::getline(report, command_line);
     std::getline(report, directory);

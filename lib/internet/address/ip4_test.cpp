@@ -9,21 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/test_support.hpp"
+
 #include "internet/environment/guard.hpp"
 
 namespace {
 
+using vantle::testing::what_of;
 using namespace vantle::internet;
 using address::ip4;
-
-std::string what_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& failure) {
-        return failure.what();
-    }
-    return "nothing raised";
-}
 
 // Runs `action` on its own thread and gives up waiting after 20 seconds, so a
 // slow resolver cannot hang the test.

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/test_support.hpp"
+
 namespace {
 
+using vantle::testing::what_of;
 using namespace vantle::internet::environment;
 
 // Whether a socket call sees a started environment.
@@ -30,15 +33,6 @@ TEST(guard, starts_and_cleans_up_once_each_and_nests) {
 TEST(guard, cleanup_without_a_start_is_silent) {
     EXPECT_NO_THROW(guard::cleanup());
     EXPECT_NO_THROW(guard::cleanup());
-}
-
-std::string what_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& failure) {
-        return failure.what();
-    }
-    return "nothing raised";
 }
 
 TEST(guard, codes_map_to_their_exceptions) {

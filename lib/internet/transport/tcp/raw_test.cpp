@@ -4,24 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/test_support.hpp"
+
 #include "internet/address/ip4.hpp"
 #include "internet/environment/guard.hpp"
 #include "loopback_peer.hpp"
 
 namespace {
 
+using vantle::testing::what_of;
 using namespace vantle::internet;
 using transport::tcp::base;
 using transport::tcp::raw;
-
-std::string what_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& failure) {
-        return failure.what();
-    }
-    return "nothing raised";
-}
 
 class raw_test : public ::testing::Test {
 protected:

@@ -1,0 +1,42 @@
+#include "testing/test_support.hpp"
+
+#include <exception>
+#include <fstream>
+#include <sstream>
+
+namespace vantle::testing {
+
+named_event::named_event(const std::string& purpose)
+    : name_("vantle-" + std::to_string(GetCurrentProcessId()) + "-" + purpose),
+      event_(CreateEventA(nullptr, TRUE, FALSE, name_.c_str())) {}
+
+named_event::~named_event() { CloseHandle(event_); }
+
+void named_event::raise() { SetEvent(event_); }
+
+bool named_event::wait(DWORD milliseconds) { return WaitForSingleObject(event_, milliseconds) == WAIT_OBJECT_0; }
+
+std::string own_directory() {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    const std::string full(path);
+    return full.substr(0, full.find_last_of('\\'));
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::string what_of(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& failure) {
+        return failure.what();
+    }
+    return "nothing raised";
+}
+
+}  // namespace vantle::testing

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <windows.h>
+
+// Small helpers that the tests of several modules share.
+namespace vantle::testing {
+
+// A named manual-reset event that another process of the test can open by
+// name(); the name is unique to this process and `purpose`.
+class named_event {
+public:
+    explicit named_event(const std::string& purpose);
+    ~named_event();
+    named_event(const named_event&) = delete;
+    named_event& operator=(const named_event&) = delete;
+
+    const std::string& name() const { return name_; }
+    void raise();
+    // Whether the event was set within the time.
+    bool wait(DWORD milliseconds = 20000);
+
+private:
+    std::string name_;
+    HANDLE event_;
+};
+
+// The folder of the running test program, where its fixture programs are.
+std::string own_directory();
+
+// The whole content of a file; empty when it cannot be read.
+std::string read_file(const std::string& path);
+
+// The what() text of what `action` raises, or "nothing raised".
+std::string what_of(const std::function<void()>& action);
+
+}  // namespace vantle::testing
