@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,18 @@ using vantle::testing::own_directory;
 using vantle::testing::read_file;
 
 const char* const welcome_page = "http://www.orvanta.example/welcome\n";
+
+// Whether the process has loaded a module of this file name.
+bool has_module(HANDLE process, const char* file_name) {
+    HMODULE modules[512];
+    DWORD needed = 0;
+    if (!EnumProcessModules(process, modules, sizeof modules, &needed)) return false;
+    for (DWORD i = 0; i < needed / sizeof(HMODULE) && i < 512; ++i) {
+        char name[MAX_PATH] = {};
+        if (GetModuleBaseNameA(process, modules[i], name, MAX_PATH) && lstrcmpiA(name, file_name) == 0) return true;
+    }
+    return false;
+}
 
 bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -140,6 +153,7 @@ TEST_F(end_to_end_test, scenarios) {
             HWND window = wait_for_dialog(removal_dialog_title);
             ASSERT_NE(window, nullptr);
             EXPECT_EQ(list_lines(window, IDC_PRODUCTS), std::vector<std::string>{"Norton AntiVirus 2007"});
+            EXPECT_TRUE(has_module(front_end, "riched20.dll")) << "the dialog framework's start-up did not run";
             switch (row.action) {
             case user_action::cancel: click(window, IDC_CANCEL); break;
             case user_action::close_box: SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0); break;
