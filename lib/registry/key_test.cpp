@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/test_support.hpp"
+
 #include "scratch_key.hpp"
 #include "text/unicode.hpp"
 
 namespace {
 
+using vantle::testing::what_of;
 using vantle::registry2::key;
 using vantle::registry2::key_error;
 using vantle::registry2::value_error;
@@ -19,16 +22,6 @@ protected:
     key user_root{HKEY_CURRENT_USER};
     key opened() { return key(user_root, scratch.path(), false); }
 };
-
-template <class expected, class action>
-std::string what_of(action&& act) {
-    try {
-        act();
-    } catch (const expected& failure) {
-        return failure.what();
-    }
-    return "nothing raised";
-}
 
 TEST_F(key_test, opening_a_missing_subkey_names_it_and_the_code) {
     const key parent(user_root, scratch.path(), false);

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/test_support.hpp"
+
 #include "scratch_key.hpp"
 #include "text/unicode.hpp"
 
 namespace {
 
+using vantle::testing::what_of;
 using namespace vantle::registry2;
 
 class values_test : public ::testing::Test {
@@ -15,18 +18,6 @@ protected:
     key user_root{HKEY_CURRENT_USER};
     key scratch_key_object{user_root, scratch.path(), false};
 };
-
-template <class expected, class action>
-std::string what_of(action&& act) {
-    try {
-        act();
-    } catch (const expected& failure) {
-        return failure.what();
-    } catch (const std::exception& other) {
-        return std::string("other: ") + other.what();
-    }
-    return "nothing raised";
-}
 
 TEST_F(values_test, strings_read_whatever_their_stored_shape) {
     struct row {

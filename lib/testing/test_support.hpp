@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -35,5 +36,19 @@ std::string read_file(const std::string& path);
 
 // The what() text of what `action` raises, or "nothing raised".
 std::string what_of(const std::function<void()>& action);
+
+// The what() text of the `expected` exception that `action` raises; another
+// exception, or none, gives a text that says so.
+template <class expected, class action_type>
+std::string what_of(action_type&& action) {
+    try {
+        action();
+    } catch (const expected& failure) {
+        return failure.what();
+    } catch (const std::exception& other) {
+        return std::string("other: ") + other.what();
+    }
+    return "nothing raised";
+}
 
 }  // namespace vantle::testing
