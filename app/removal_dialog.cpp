@@ -120,7 +120,12 @@ void removal_dialog::start_removal_pass() {
     if (pass_running_.exchange(true)) return;
     // The pass is entered here, on the GUI thread, so that a window closed
     // before the new thread runs still makes the destructor wait for it.
-    workers.lock();
+    try {
+        workers.lock();
+    } catch (...) {
+        pass_running_ = false;
+        throw;
+    }
     HANDLE thread = CreateThread(nullptr, 0, &removal_thread, this, 0, nullptr);
     if (!thread) {
         workers.unlock();
@@ -137,7 +142,11 @@ void removal_dialog::remove_products() {
         removal_dialog& dialog;
         ~pass_end() {
             dialog.pass_running_ = false;
-            dialog.workers.unlock();
+            try {
+                dialog.workers.unlock();
+            } catch (...) {
+                // Only a failing event call gets here; nothing can be done about it.
+            }
         }
     } const end{*this};
 

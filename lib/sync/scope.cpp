@@ -7,7 +7,12 @@ scope::scope(scope_semantics* target) : target_(target) {
 }
 
 scope::~scope() {
-    if (target_) target_->unlock();
+    // Destructors never raise: a failing unlock is dropped here.
+    if (!target_) return;
+    try {
+        target_->unlock();
+    } catch (...) {
+    }
 }
 
 void scope::lock() {

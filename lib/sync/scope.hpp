@@ -6,7 +6,8 @@ namespace vantle {
 
 // Holds a lock on its target for as long as it lives. unlock() releases the
 // target early and forgets it; from then on the guard does nothing. A null
-// target makes every operation a no-op. Belongs to one thread.
+// target makes every operation a no-op. Belongs to one thread. The
+// destructor swallows a failure of the final unlock; unlock() raises it.
 class scope : public scope_semantics {
 public:
     explicit scope(scope_semantics* target);
