@@ -15,7 +15,9 @@ interactive=${DISPLAY:+yes}
 rm -rf "$demo"
 mkdir -p "$demo/media" "$demo/pictures"
 prefix=$demo/prefix
-run() { "$tools/wine-run" "$prefix" "$@"; }
+# Output is collected until the program ends: helper processes that Wine
+# starts on demand must not hold the pipes of this script open.
+run() { "$tools/wine-run" --buffered "$prefix" "$@"; }
 
 wine_session_start "$prefix"
 trap wine_session_stop EXIT
@@ -53,9 +55,9 @@ transcript=$demo/transcript.txt
 cd "$demo/media"
 if [[ $interactive == yes ]]; then
   echo "the front-end's window is open: try it" | tee -a "$transcript"
-  run install.exe
+  "$tools/wine-run" "$prefix" install.exe
 else
-  run install.exe &
+  "$tools/wine-run" "$prefix" install.exe </dev/null >/dev/null 2>&1 &
   front_end=$!
   run "$build/app/demo_driver.exe" "$(windows_path "$demo/pictures")" | tr -d '\r' | tee -a "$transcript"
   wait "$front_end" || true
