@@ -72,7 +72,8 @@ protected:
         for (const char* name : {"install.exe", "setup.exe", "setup-ran.txt", "exit-code.txt", "uninstall-log.txt"}) {
             DeleteFileA((folder + "\\" + name).c_str());
         }
-        RemoveDirectoryA(folder.c_str());
+        // A program that has only just ended may still hold its files for a moment.
+        wait_until([&] { return RemoveDirectoryA(folder.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; }, 5000);
     }
 
     void installer_exits_with(int code) { std::ofstream(folder + "\\exit-code.txt") << code; }
@@ -199,6 +200,7 @@ TEST_F(end_to_end_test, ignore_during_a_pass_starts_the_installer_after_the_unin
     // The installer saw the running uninstaller's whole log, and no other.
     EXPECT_EQ(setup_record(), "arguments 0\nKav\nKav done\n");
     EXPECT_TRUE(list.has_entry(L"nav"));
+    EXPECT_EQ(pages_opened(true), welcome_page);
 }
 
 TEST_F(end_to_end_test, cancel_during_a_pass_never_starts_the_installer) {

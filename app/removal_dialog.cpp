@@ -47,7 +47,11 @@ removal_dialog::removal_dialog() : dialog(IDD_REMOVAL) {
 }
 
 removal_dialog::~removal_dialog() {
-    workers.close_and_wait(INFINITE);
+    try {
+        workers.close_and_wait(INFINITE);
+    } catch (...) {
+        // The wait itself failed; a destructor has no way to report it.
+    }
     products.clear();
 }
 

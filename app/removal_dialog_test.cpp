@@ -258,7 +258,7 @@ TEST_F(removal_dialog_test, closing_during_a_pass_waits_for_the_running_uninstal
         click(window, IDC_CANCEL);
         // Release the uninstaller only once the window is gone, while the
         // dialog's destruction is (or will be) waiting for the pass.
-        releaser = std::thread([&] {
+        releaser = std::thread([&, window] {
             wait_until([&] { return !IsWindow(window); });
             Sleep(200);
             finish_raised = true;

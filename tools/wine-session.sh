@@ -25,9 +25,11 @@ wine_session_start() {
   mkdir -p "$WINEPREFIX"
   wineserver -p
   # The first program of a session starts the prefix's services, which would
-  # keep its output pipes open; start them here, on nothing.
-  "$(dirname "${BASH_SOURCE[0]}")/wine-run" "$WINEPREFIX" cmd.exe /c exit 0 \
-    </dev/null >/dev/null 2>&1 || true
+  # keep its output pipes open; start them here, on nothing. It also turns
+  # off Wine's crash dialog, which would keep a crashed program waiting for
+  # a click instead of ending it.
+  "$(dirname "${BASH_SOURCE[0]}")/wine-run" "$WINEPREFIX" reg.exe add 'HKCU\Software\Wine\WineDbg' \
+    /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1 || true
 }
 
 wine_session_stop() {

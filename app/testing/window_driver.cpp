@@ -17,7 +17,14 @@ bool wait_until(const std::function<bool()>& condition, DWORD milliseconds) {
 
 HWND wait_for_dialog(const std::wstring& title, DWORD milliseconds) {
     HWND found = nullptr;
-    wait_until([&] { return (found = FindWindowW(L"#32770", title.c_str())) != nullptr; }, milliseconds);
+    // A dialog counts once it is shown: before that it may still be filling in.
+    wait_until(
+        [&] {
+            found = FindWindowW(L"#32770", title.c_str());
+            return found != nullptr && IsWindowVisible(found);
+        },
+        milliseconds);
+    if (found && !IsWindowVisible(found)) found = nullptr;
     return found;
 }
 

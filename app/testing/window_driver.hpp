@@ -12,7 +12,7 @@
 // Polls until `condition` holds or `milliseconds` have passed; its last answer.
 bool wait_until(const std::function<bool()>& condition, DWORD milliseconds = 20000);
 
-// The top-level dialog with this title, once it exists; null after the time.
+// The top-level dialog with this title, once it is shown; null after the time.
 HWND wait_for_dialog(const std::wstring& title, DWORD milliseconds = 20000);
 
 // The lines of list box `id` of `dialog`, in their shown order.
