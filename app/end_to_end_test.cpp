@@ -19,9 +19,11 @@
 
 namespace {
 
+using vantle::testing::file_exists;
 using vantle::testing::named_event;
 using vantle::testing::own_directory;
 using vantle::testing::read_file;
+using vantle::testing::temporary_path;
 
 const char* const welcome_page = "http://www.orvanta.example/welcome\n";
 
@@ -37,8 +39,6 @@ bool has_module(HANDLE process, const char* file_name) {
     return false;
 }
 
-bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 std::wstring wide(const std::string& text) { return vantle::unicode::to_wide(text, 0); }
 
 class end_to_end_test : public ::testing::Test {
@@ -52,10 +52,7 @@ protected:
     void TearDown() override { clear_folder(); }
 
     void prepare_folder() {
-        char temporary[MAX_PATH];
-        GetTempPathA(MAX_PATH, temporary);
-        folder = std::string(temporary) + "vantle-e2e-" + std::to_string(GetCurrentProcessId()) + "-" +
-                 std::to_string(GetTickCount());
+        folder = temporary_path("e2e");
         ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
         ASSERT_TRUE(CopyFileA((own_directory() + "\\install.exe").c_str(), (folder + "\\install.exe").c_str(), FALSE));
         ASSERT_TRUE(CopyFileA((own_directory() + "\\fake_setup.exe").c_str(), (folder + "\\setup.exe").c_str(), FALSE));
@@ -105,8 +102,20 @@ protected:
         return code == 0;
     }
 
+    // Starts the front-end with a product "Kav" whose uninstaller holds until
+    // `finish`, presses "Remove All" and returns the window once that
+    // uninstaller runs; null when it did not get that far.
+    HWND start_held_pass(named_event& started, named_event& finish) {
+        add_product("Kav", "Kaspersky Anti-Virus", "hold", " " + started.name() + " " + finish.name());
+        start();
+        HWND window = wait_for_dialog(removal_dialog_title);
+        if (!window) return nullptr;
+        click(window, IDC_REMOVE_ALL);
+        return started.wait() ? window : nullptr;
+    }
+
     std::string setup_record() const { return read_file(folder + "\\setup-ran.txt"); }
-    bool setup_ran() const { return exists(folder + "\\setup-ran.txt"); }
+    bool setup_ran() const { return file_exists(folder + "\\setup-ran.txt"); }
 
     // The pages opened: waits for one to arrive when one is expected, and a
     // little while otherwise, since the browser is started asynchronously.
@@ -186,13 +195,9 @@ TEST_F(end_to_end_test, without_setup_exe_the_program_ends_without_a_message) {
 TEST_F(end_to_end_test, ignore_during_a_pass_starts_the_installer_after_the_uninstaller) {
     named_event started("ignore-started");
     named_event finish("ignore-finish");
-    add_product("Kav", "Kaspersky Anti-Virus", "hold", " " + started.name() + " " + finish.name());
     add_product("nav", "Norton AntiVirus 2007", "remove");
-    start();
-    HWND window = wait_for_dialog(removal_dialog_title);
-    ASSERT_NE(window, nullptr);
-    click(window, IDC_REMOVE_ALL);
-    ASSERT_TRUE(started.wait());
+    HWND window = start_held_pass(started, finish);
+    ASSERT_NE(window, nullptr) << "no window, or its uninstaller did not start";
     click(window, IDC_IGNORE);
     ASSERT_TRUE(wait_until([&] { return !IsWindow(window); }));
     finish.raise();
@@ -206,12 +211,8 @@ TEST_F(end_to_end_test, ignore_during_a_pass_starts_the_installer_after_the_unin
 TEST_F(end_to_end_test, cancel_during_a_pass_never_starts_the_installer) {
     named_event started("cancel-started");
     named_event finish("cancel-finish");
-    add_product("Kav", "Kaspersky Anti-Virus", "hold", " " + started.name() + " " + finish.name());
-    start();
-    HWND window = wait_for_dialog(removal_dialog_title);
-    ASSERT_NE(window, nullptr);
-    click(window, IDC_REMOVE_ALL);
-    ASSERT_TRUE(started.wait());
+    HWND window = start_held_pass(started, finish);
+    ASSERT_NE(window, nullptr) << "no window, or its uninstaller did not start";
     click(window, IDC_CANCEL);
     ASSERT_TRUE(wait_until([&] { return !IsWindow(window); }));
     EXPECT_EQ(WaitForSingleObject(front_end, 300), static_cast<DWORD>(WAIT_TIMEOUT))
@@ -277,8 +278,8 @@ TEST_F(end_to_end_test, remove_all_runs_the_real_uninstallers) {
     EXPECT_FALSE(setup_ran());
     char program_files[MAX_PATH];
     GetEnvironmentVariableA("ProgramFiles", program_files, MAX_PATH);
-    EXPECT_FALSE(exists(std::string(program_files) + "\\NortonAV2007\\uninstall.exe"));
-    EXPECT_FALSE(exists(std::string(program_files) + "\\SophosAV\\uninstall.exe"));
+    EXPECT_FALSE(file_exists(std::string(program_files) + "\\NortonAV2007\\uninstall.exe"));
+    EXPECT_FALSE(file_exists(std::string(program_files) + "\\SophosAV\\uninstall.exe"));
 
     EXPECT_EQ(run_program(std::string("msiexec.exe /x ") + package_code + " /qn"), 0);
     EXPECT_FALSE(list.has_entry(package_entry));

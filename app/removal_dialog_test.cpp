@@ -21,19 +21,14 @@ using lines = std::vector<std::string>;
 using vantle::testing::named_event;
 using vantle::testing::own_directory;
 using vantle::testing::read_file;
-
-std::string temporary_file(const std::string& purpose) {
-    char folder[MAX_PATH];
-    GetTempPathA(MAX_PATH, folder);
-    return std::string(folder) + "vantle-" + purpose + "-" + std::to_string(GetCurrentProcessId()) + ".txt";
-}
+using vantle::testing::temporary_path;
 
 std::wstring wide(const std::string& text) { return vantle::unicode::to_wide(text, 0); }
 
 class removal_dialog_test : public ::testing::Test {
 protected:
     uninstall_list_sandbox list;
-    const std::string log = temporary_file("uninstall-log");
+    const std::string log = temporary_path("uninstall-log") + ".txt";
     const std::string uninstaller = "\"" + own_directory() + "\\fake_uninstaller.exe\"";
 
     void SetUp() override { DeleteFileA(log.c_str()); }
@@ -302,7 +297,7 @@ TEST_F(removal_dialog_test, a_walk_failure_is_shown_and_earlier_products_are_sti
 TEST(removal_dialog_link, opens_the_help_address) {
     uninstall_list_sandbox list;
     list.add_product(L"nav", L"Norton AntiVirus 2007", L"n.exe");
-    const http_handler_sandbox handler(own_directory() + "\\url_recorder.exe", temporary_file("opened"));
+    const http_handler_sandbox handler(own_directory() + "\\url_recorder.exe", temporary_path("opened") + ".txt");
     bool opened = false;
     std::thread driver([&] {
         HWND window = wait_for_dialog(removal_dialog_title);

@@ -16,7 +16,9 @@ namespace {
 using vantle::execute;
 using vantle::testing::named_event;
 using vantle::testing::own_directory;
+using vantle::testing::file_exists;
 using vantle::testing::read_file;
+using vantle::testing::temporary_path;
 
 const std::string fixture = "\"" + own_directory() + "\\process_fixture.exe\"";
 
@@ -24,10 +26,7 @@ const std::string fixture = "\"" + own_directory() + "\\process_fixture.exe\"";
 class scratch_folder {
 public:
     scratch_folder() {
-        char temporary[MAX_PATH];
-        GetTempPathA(MAX_PATH, temporary);
-        path_ = std::string(temporary) + "vantle-process-" + std::to_string(GetCurrentProcessId()) + "-" +
-                std::to_string(GetTickCount());
+        path_ = temporary_path("process");
         CreateDirectoryA(path_.c_str(), nullptr);
     }
     ~scratch_folder() {
@@ -44,8 +43,6 @@ private:
     std::string path_;
     std::vector<std::string> files_;
 };
-
-bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 TEST(execute, runs_a_program_to_its_end_whatever_its_exit_code) {
     EXPECT_TRUE(execute(fixture + " exit 0", "", true));
@@ -95,7 +92,7 @@ TEST(execute, with_wait_also_waits_for_the_copy_a_program_hands_its_work_to) {
     std::thread runner([&] {
         answer = execute(fixture + " handoff " + started.name() + " " + finish.name() + " \"" + marker + "\"", "",
                          true);
-        marker_when_returned = exists(marker);
+        marker_when_returned = file_exists(marker);
     });
     // The copy says so once the program it came from has ended.
     ASSERT_TRUE(started.wait()) << "the copy did not start";

@@ -23,6 +23,16 @@ std::string own_directory() {
     return full.substr(0, full.find_last_of('\\'));
 }
 
+std::string temporary_path(const std::string& purpose) {
+    static LONG serial = 0;
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    return std::string(folder) + "vantle-" + purpose + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(GetTickCount()) + "-" + std::to_string(InterlockedIncrement(&serial));
+}
+
+bool file_exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
 std::string read_file(const std::string& path) {
     std::ifstream in(path);
     std::stringstream content;

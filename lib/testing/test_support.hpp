@@ -31,6 +31,12 @@ private:
 // The folder of the running test program, where its fixture programs are.
 std::string own_directory();
 
+// A path in the temporary folder that no other call, test or run has used:
+// "vantle-", `purpose`, the process and a serial number. Nothing is created.
+std::string temporary_path(const std::string& purpose);
+
+bool file_exists(const std::string& path);
+
 // The whole content of a file; empty when it cannot be read.
 std::string read_file(const std::string& path);
 
