@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "core/handle.hpp"
+
 namespace vantle {
 
 std::string format(const char* format_text, ...) {
@@ -24,16 +26,14 @@ std::string format(const char* format_text, ...) {
 }
 
 std::string error_text(std::uint32_t code) {
-    char* system_text = nullptr;
+    local_buffer<char> system_text;
     const DWORD length = FormatMessageA(
         FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
         nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-        reinterpret_cast<char*>(&system_text), 0, nullptr);
-    if (length == 0) return std::string();
+        reinterpret_cast<char*>(system_text.receive()), 0, nullptr);
+    if (length == 0 || !system_text.get()) return std::string();
     // Every system message ends with CR LF.
-    std::string text(system_text, length >= 2 ? length - 2 : 0);
-    LocalFree(system_text);
-    return text;
+    return std::string(system_text.get(), length >= 2 ? length - 2 : 0);
 }
 
 }  // namespace vantle

@@ -12,12 +12,13 @@ TEST(format, pads_hexadecimal_to_eight_digits) {
 }
 
 TEST(format, returns_the_whole_text_at_every_length) {
-    // Around the first buffer (1,024 bytes with its terminator), a doubling,
-    // and far beyond.
-    for (const std::size_t length : {0u, 1u, 1022u, 1023u, 1024u, 1025u, 2047u, 2048u, 4097u, 100000u}) {
+    // Outputs of exactly these lengths: around the first buffer (1,024 bytes
+    // with its terminator), the first doubling, and far beyond.
+    for (const std::size_t length : {4u, 5u, 1022u, 1023u, 1024u, 1025u, 2047u, 2048u, 2049u, 4097u, 100000u}) {
         SCOPED_TRACE(length);
-        const std::string filler(length, 'q');
+        const std::string filler(length - 4, 'q');
         const std::string text = vantle::format("<%s|%d>", filler.c_str(), 7);
+        EXPECT_EQ(text.size(), length);
         EXPECT_EQ(text, "<" + filler + "|7>");
     }
 }

@@ -1,67 +1,116 @@
 #include "process/execute.hpp"
 
+#include <algorithm>
 #include <vector>
 
-#include <windows.h>
-
+#include "core/handle.hpp"
 #include "text/search.hpp"
 
 namespace vantle {
 namespace {
 
-// Owns one kernel handle.
-class owned_handle {
-public:
-    explicit owned_handle(HANDLE handle = nullptr) : handle_(handle) {}
-    ~owned_handle() {
-        if (handle_) CloseHandle(handle_);
-    }
-    owned_handle(const owned_handle&) = delete;
-    owned_handle& operator=(const owned_handle&) = delete;
-    HANDLE get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr; }
-
-private:
-    HANDLE handle_;
+// The two handles that process creation returns.
+struct started_process {
+    unique_handle process;
+    unique_handle thread;
 };
 
-// A job that reports to a completion port when its last process has ended.
-// Uninstallers often hand their work to a copy of themselves and end at once;
-// waiting for the job waits for the copy too.
+// A job that the waited-for program and everything it starts belong to.
+// Uninstallers often hand their work to a copy of themselves and end at
+// once; waiting for the job waits for the copy too. A member may start a
+// child outside the job (CREATE_BREAKAWAY_FROM_JOB) rather than be refused.
 class process_group {
 public:
-    process_group()
-        : job_(CreateJobObjectA(nullptr, nullptr)),
-          port_(CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1)) {
-        if (!job_ || !port_) return;
-        JOBOBJECT_ASSOCIATE_COMPLETION_PORT link{};
-        link.CompletionKey = job_.get();
-        link.CompletionPort = port_.get();
-        ready_ = SetInformationJobObject(job_.get(), JobObjectAssociateCompletionPortInformation, &link,
-                                         sizeof link) != FALSE;
+    explicit process_group(bool with_notifications) : job_(CreateJobObjectW(nullptr, nullptr)) {
+        if (!job_) return;
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+        if (!SetInformationJobObject(job_.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) return;
+        if (with_notifications) {
+            port_.reset(CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1));
+            if (!port_) return;
+            JOBOBJECT_ASSOCIATE_COMPLETION_PORT link{};
+            link.CompletionKey = job_.get();
+            link.CompletionPort = port_.get();
+            if (!SetInformationJobObject(job_.get(), JobObjectAssociateCompletionPortInformation, &link,
+                                         sizeof link)) {
+                port_.reset();
+            }
+        }
+        ready_ = true;
     }
 
     // False when the process could not be made a member; it then runs alone.
     bool adopt(HANDLE process) { return ready_ && AssignProcessToJobObject(job_.get(), process); }
 
-    // Blocks until the job reports that no member process is left.
-    bool wait_until_empty() {
-        for (;;) {
-            DWORD message = 0;
-            ULONG_PTR key = 0;
-            OVERLAPPED* detail = nullptr;
-            if (!GetQueuedCompletionStatus(port_.get(), &message, &key, &detail, INFINITE)) return false;
-            if (key == reinterpret_cast<ULONG_PTR>(job_.get()) && message == JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO) {
-                return true;
-            }
+    // The number of member processes still running; -1 when the system does
+    // not say.
+    long active_processes() const {
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+        if (!QueryInformationJobObject(job_.get(), JobObjectBasicAccountingInformation, &accounting,
+                                       sizeof accounting, nullptr)) {
+            return -1;
         }
+        return static_cast<long>(accounting.ActiveProcesses);
+    }
+
+    // Waits up to `milliseconds` for news of the job: a notification when
+    // they are listened to, else just the time.
+    void pause(DWORD milliseconds) {
+        if (!port_) {
+            Sleep(milliseconds);
+            return;
+        }
+        DWORD message = 0;
+        ULONG_PTR key = 0;
+        OVERLAPPED* detail = nullptr;
+        GetQueuedCompletionStatus(port_.get(), &message, &key, &detail, milliseconds);
     }
 
 private:
-    owned_handle job_;
-    owned_handle port_;
+    unique_handle job_;
+    unique_handle port_;
     bool ready_ = false;
 };
+
+// Waits for the started program, then for the rest of its group as `how`
+// says.
+bool wait_for_group(process_group& group, HANDLE process, const tree_wait& how) {
+    if (WaitForSingleObject(process, INFINITE) != WAIT_OBJECT_0) return false;
+    bool grace_running = false;
+    DWORD grace_start = 0;
+    for (;;) {
+        const long active = group.active_processes();
+        if (active <= 0) return true;  // empty, or no longer countable
+        if (!grace_running && how.work_done && how.work_done()) {
+            grace_running = true;
+            grace_start = GetTickCount();
+        }
+        DWORD pause = how.poll_milliseconds;
+        if (grace_running) {
+            const DWORD elapsed = GetTickCount() - grace_start;
+            if (elapsed >= how.grace_milliseconds) return true;
+            pause = std::min(pause, how.grace_milliseconds - elapsed);
+        }
+        group.pause(pause);
+    }
+}
+
+// Resumes the suspended program inside a group and waits for it.
+bool resume_and_wait(const started_process& started, const tree_wait& how) {
+    process_group group(how.use_job_notifications);
+    const bool grouped = group.adopt(started.process.get());
+    if (ResumeThread(started.thread.get()) == static_cast<DWORD>(-1)) {
+        TerminateProcess(started.process.get(), 1);
+        return false;
+    }
+    if (grouped) return wait_for_group(group, started.process.get(), how);
+    return WaitForSingleObject(started.process.get(), INFINITE) == WAIT_OBJECT_0;
+}
+
+// A program that is waited for starts suspended, so that it joins its group
+// before it can start anything of its own.
+DWORD creation_flags(bool wait) { return DETACHED_PROCESS | (wait ? CREATE_SUSPENDED : 0); }
 
 }  // namespace
 
@@ -74,26 +123,29 @@ bool execute(const std::string& command, const std::string& directory, bool wait
 
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    // With a wait, the program starts suspended so that it joins the group
-    // before it can start anything of its own.
-    const DWORD flags = DETACHED_PROCESS | (wait ? CREATE_SUSPENDED : 0);
-    if (!CreateProcessA(nullptr, writable.data(), nullptr, nullptr, FALSE, flags, nullptr,
-                        directory.empty() ? nullptr : directory.c_str(), &startup, &started)) {
+    PROCESS_INFORMATION created{};
+    if (!CreateProcessA(nullptr, writable.data(), nullptr, nullptr, FALSE, creation_flags(wait), nullptr,
+                        directory.empty() ? nullptr : directory.c_str(), &startup, &created)) {
         return false;
     }
-    const owned_handle process(started.hProcess);
-    const owned_handle thread(started.hThread);
+    const started_process started{unique_handle(created.hProcess), unique_handle(created.hThread)};
     if (!wait) return true;
+    return resume_and_wait(started, tree_wait{});
+}
 
-    process_group group;
-    const bool grouped = group.adopt(process.get());
-    if (ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
-        TerminateProcess(process.get(), 1);
+bool run_and_wait(const std::wstring& command_line, const tree_wait& how) {
+    std::vector<wchar_t> writable(command_line.begin(), command_line.end());
+    writable.push_back(L'\0');
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION created{};
+    if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, creation_flags(true), nullptr, nullptr,
+                        &startup, &created)) {
         return false;
     }
-    if (grouped) return group.wait_until_empty();
-    return WaitForSingleObject(process.get(), INFINITE) == WAIT_OBJECT_0;
+    const started_process started{unique_handle(created.hProcess), unique_handle(created.hThread)};
+    return resume_and_wait(started, how);
 }
 
 }  // namespace vantle

@@ -5,9 +5,16 @@
 //   copy PARENT STARTED FINISH MARKER  once PARENT has ended, sets STARTED, then
 //                                      waits for FINISH and writes MARKER
 //   report FILE                        writes its command line and directory
+//   report-wide FILE                   writes its UTF-16 command line as UTF-8
+//   console FILE                       writes "console" or "no console"
+//   leave-child STARTED FINISH MARKER  starts a copy that sets STARTED, waits
+//                                      for FINISH and writes MARKER; ends at once
+//   breakaway FILE                     starts a copy outside its job and writes
+//                                      "started" or the system's error code
 // Every wait is bounded, so a failing test never leaves it behind.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <windows.h>
@@ -61,6 +68,40 @@ int copy(char** argv) {
     return 0;
 }
 
+// Starts `arguments` in a copy of this program; the error code, 0 on success.
+DWORD start_copy(const std::string& arguments, DWORD flags) {
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string command = "\"" + std::string(self) + "\" " + arguments;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, DETACHED_PROCESS | flags, nullptr, nullptr,
+                        &startup, &started)) {
+        return GetLastError();
+    }
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    return 0;
+}
+
+int write_text(const char* file, const std::string& text) {
+    FILE* out = std::fopen(file, "w");
+    if (!out) return 4;
+    std::fputs(text.c_str(), out);
+    std::fclose(out);
+    return 0;
+}
+
+int report_wide(const char* file) {
+    const wchar_t* line = GetCommandLineW();
+    const int size = WideCharToMultiByte(CP_UTF8, 0, line, -1, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, line, -1, &text[0], size, nullptr, nullptr);
+    text.resize(std::strlen(text.c_str()));
+    return write_text(file, text);
+}
+
 int report(const char* file) {
     char directory[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, directory);
@@ -83,5 +124,23 @@ int main(int argc, char** argv) {
     if (mode == "handoff" && argc == 5) return hand_off(argv);
     if (mode == "copy" && argc == 6) return copy(argv);
     if (mode == "report" && argc == 3) return report(argv[2]);
+    if (mode == "report-wide" && argc == 3) return report_wide(argv[2]);
+    if (mode == "console" && argc == 3) {
+        // A console shows in its window, its code page or the standard handles it gives.
+        const bool console = GetConsoleWindow() || GetConsoleCP() != 0 || GetStdHandle(STD_INPUT_HANDLE);
+        return write_text(argv[2], console ? "console" : "no console");
+    }
+    if (mode == "leave-child" && argc == 5) {
+        return start_copy(std::string("child ") + argv[2] + " " + argv[3] + " \"" + argv[4] + "\"", 0) == 0 ? 0 : 2;
+    }
+    if (mode == "child" && argc == 5) {
+        set_event(argv[2]);
+        if (!wait_for_event(argv[3])) return 3;
+        return write_text(argv[4], "done");
+    }
+    if (mode == "breakaway" && argc == 3) {
+        const DWORD error = start_copy("exit 0", CREATE_BREAKAWAY_FROM_JOB);
+        return write_text(argv[2], error == 0 ? "started" : std::to_string(error));
+    }
     return 100;
 }

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "core/handle.hpp"
 #include "sync/mutex.hpp"
 
 namespace vantle {
@@ -11,9 +12,11 @@ namespace vantle {
 // Excludes nobody: counts the threads inside and lets an owner wait until
 // none is left. lock() enters, unlock() leaves; an unlock() while nobody is
 // inside is ignored and leaves the count at 0. Event failures raise
-// vantle::exception ("SetEvent returned 0x%08x" and the like).
+// vantle::exception ("CreateEvent returned 0x%08x", "SetEvent returned
+// 0x%08x" and the like).
 class turnstile : public scope_semantics {
 public:
+    // Raises when one of its events cannot be made.
     turnstile();
     // Releases the events; does not wait (call close_and_wait first).
     ~turnstile();
@@ -26,14 +29,16 @@ public:
 
     // Announces the shutdown, then waits up to `milliseconds` (INFINITE for
     // no limit) until nobody is inside. False when the limit ran out first.
-    // Threads may still enter afterwards.
+    // After a true answer the last thread out has also finished its unlock(),
+    // so the owner may destroy the turnstile at once. Threads may still enter
+    // afterwards.
     bool close_and_wait(DWORD milliseconds);
 
 private:
     mutex guard_;
-    HANDLE busy_;
-    HANDLE idle_;
-    HANDLE closing_;
+    unique_handle busy_;
+    unique_handle idle_;
+    unique_handle closing_;
     std::uint64_t count_ = 0;
 };
 

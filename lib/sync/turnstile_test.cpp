@@ -1,6 +1,7 @@
 #include "sync/turnstile.hpp"
 
 #include <atomic>
+#include <new>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -79,6 +80,80 @@ TEST(turnstile, an_unbalanced_leave_keeps_the_count_at_zero) {
     EXPECT_FALSE(gate.close_and_wait(0)) << "the stray leave must not cancel a later entry";
     gate.unlock();
     EXPECT_TRUE(gate.close_and_wait(0));
+}
+
+// A turnstile on memory of its own that can be taken away for a moment:
+// while fenced, every touch of the object faults, so a thread still inside it
+// is caught at once. Unfencing puts the same bytes back, so the turnstile is
+// then destroyed as usual.
+class fenced_turnstile {
+public:
+    fenced_turnstile()
+        : page_(VirtualAlloc(nullptr, sizeof(turnstile), MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE)),
+          gate_(page_ ? new (page_) turnstile : nullptr) {}
+    ~fenced_turnstile() {
+        if (!page_) return;
+        unfence();
+        gate_->~turnstile();
+        VirtualFree(page_, 0, MEM_RELEASE);
+    }
+    fenced_turnstile(const fenced_turnstile&) = delete;
+    fenced_turnstile& operator=(const fenced_turnstile&) = delete;
+
+    turnstile* get() const { return gate_; }
+
+    // Makes no system call that could let another thread run first, so that
+    // it takes the memory away as promptly as a destructor would.
+    void fence() {
+        CopyMemory(saved_, page_, sizeof saved_);
+        VirtualFree(page_, sizeof(turnstile), MEM_DECOMMIT);
+        fenced_ = true;
+    }
+    void unfence() {
+        if (!fenced_) return;
+        VirtualAlloc(page_, sizeof(turnstile), MEM_COMMIT, PAGE_READWRITE);
+        CopyMemory(page_, saved_, sizeof saved_);
+        fenced_ = false;
+    }
+
+private:
+    void* page_;
+    turnstile* gate_;
+    unsigned char saved_[sizeof(turnstile)] = {};
+    bool fenced_ = false;
+};
+
+// The owner's wait must not return while the last thread out is still inside
+// unlock(): the owner destroys the turnstile right after it. Enter on one
+// thread, leave on another, wait and take the memory away on a third, all on
+// one core so that the waiter runs the moment the idle event is set.
+TEST(turnstile, close_and_wait_returns_only_after_the_last_leaver_is_out) {
+    const HANDLE process = GetCurrentProcess();
+    DWORD_PTR process_mask = 0;
+    DWORD_PTR system_mask = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(process, &process_mask, &system_mask));
+    DWORD_PTR one_core = 1;
+    while ((one_core & process_mask) == 0) one_core <<= 1;
+    ASSERT_TRUE(SetProcessAffinityMask(process, one_core));
+
+    constexpr int rounds = 1000;
+    int finished = 0;
+    for (int round = 0; round < rounds; ++round) {
+        fenced_turnstile fenced;
+        ASSERT_NE(fenced.get(), nullptr);
+        turnstile* gate = fenced.get();
+        std::thread entering([gate] { gate->lock(); });
+        entering.join();
+        std::thread leaving([gate] { gate->unlock(); });
+        const bool idle = gate->close_and_wait(10000);
+        fenced.fence();  // a leaver still inside faults now
+        leaving.join();
+        fenced.unfence();
+        ASSERT_TRUE(idle) << "round " << round;
+        ++finished;
+    }
+    SetProcessAffinityMask(process, process_mask);
+    EXPECT_EQ(finished, rounds);
 }
 
 // Counts the calls it receives.

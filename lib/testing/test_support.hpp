@@ -35,6 +35,12 @@ std::string own_directory();
 // "vantle-", `purpose`, the process and a serial number. Nothing is created.
 std::string temporary_path(const std::string& purpose);
 
+// The same with a UTF-16 `purpose`, which may hold any characters.
+std::wstring wide_temporary_path(const std::wstring& purpose);
+
+// UTF-16 text as UTF-8, for comparing with what a program wrote.
+std::string utf8(const std::wstring& text);
+
 bool file_exists(const std::string& path);
 
 // The whole content of a file; empty when it cannot be read.
