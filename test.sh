@@ -5,7 +5,7 @@ source "$(dirname "$0")/tools/build.sh"
 source "$root/tools/wine-session.sh"
 source "$root/tools/http-servers.sh"
 
-wine_session_start "$build/wine-prefix"
+wine_session_start "$build/wine-prefix" "$build/wine-prefix64"
 http_servers_start "$build"
 trap 'http_servers_stop; wine_session_stop' EXIT
 

@@ -16,11 +16,12 @@ function(vantle_library name)
   vantle_warnings(${name})
 endfunction()
 
-# vantle_test(NAME SOURCES... [LIBRARIES libs...] [RESOURCE_LOCK locks...])
-# A GoogleTest program, run by CTest in the project's Wine prefix. Tests that
-# change state shared across the prefix name it in RESOURCE_LOCK.
+# vantle_test(NAME SOURCES... [LIBRARIES libs...] [RESOURCE_LOCK locks...] [WIN64])
+# A GoogleTest program, run by CTest in the project's 32-bit Wine prefix and,
+# with WIN64, also in the 64-bit one (as NAME_win64). Tests that change state
+# shared across a prefix name it in RESOURCE_LOCK; each prefix has its own.
 function(vantle_test name)
-  cmake_parse_arguments(arg "" "" "SOURCES;LIBRARIES;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(arg "WIN64" "" "SOURCES;LIBRARIES;RESOURCE_LOCK" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} GTest::gmock GTest::gtest_main)
   vantle_warnings(${name})
@@ -28,6 +29,16 @@ function(vantle_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
   if(arg_RESOURCE_LOCK)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${arg_RESOURCE_LOCK}")
+  endif()
+  if(arg_WIN64)
+    add_test(NAME ${name}_win64
+      COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-run --buffered --win64 ${VANTLE_WINE_PREFIX64}
+              $<TARGET_FILE:${name}> --gtest_color=no)
+    set_tests_properties(${name}_win64 PROPERTIES TIMEOUT 300)
+    if(arg_RESOURCE_LOCK)
+      list(TRANSFORM arg_RESOURCE_LOCK APPEND _win64 OUTPUT_VARIABLE locks64)
+      set_tests_properties(${name}_win64 PROPERTIES RESOURCE_LOCK "${locks64}")
+    endif()
   endif()
 endfunction()
 

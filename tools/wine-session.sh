@@ -1,11 +1,31 @@
 # Sourced by the project's commands: sets up a Wine session for one run.
-#   wine_session_start PREFIX   display (Xvfb when there is none), prefix,
-#                               and a wineserver kept alive for the run
+#   wine_session_start PREFIX [PREFIX64]
+#                               display (Xvfb when there is none), the 32-bit
+#                               prefix and, when given, the 64-bit one, each
+#                               with a wineserver kept alive for the run
 #   wine_session_stop           ends what wine_session_start began
-# Only the wineserver of PREFIX and the Xvfb started here are stopped.
+# Only the wineservers of these prefixes and the Xvfb started here are stopped.
+
+_vantle_wine_run=$(dirname "${BASH_SOURCE[0]}")/wine-run
+
+# Starts the wineserver of one prefix, making the prefix when needed.
+_vantle_prefix_start() {
+  local prefix=$1 arch=$2 option=
+  [[ $arch == win64 ]] && option=--win64
+  [[ -f $prefix/.vantle-ready ]] || echo "creating the Wine prefix $prefix"
+  mkdir -p "$prefix"
+  WINEARCH=$arch WINEPREFIX=$prefix wineserver -p
+  # The first program of a session starts the prefix's services, which would
+  # keep its output pipes open; start them here, on nothing. It also turns
+  # off Wine's crash dialog, which would keep a crashed program waiting for
+  # a click instead of ending it.
+  "$_vantle_wine_run" $option "$prefix" reg.exe add 'HKCU\Software\Wine\WineDbg' \
+    /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1 || true
+}
 
 wine_session_start() {
   export WINEARCH=win32 WINEPREFIX=$1 WINEDEBUG=-all
+  _vantle_session_prefixes=("$1")
   _vantle_xvfb_pid=
   if [[ -z ${DISPLAY:-} ]]; then
     local display_file
@@ -21,19 +41,18 @@ wine_session_start() {
     export DISPLAY=":$(head -n1 "$display_file")"
     rm -f "$display_file"
   fi
-  [[ -f $WINEPREFIX/.vantle-ready ]] || echo "creating the Wine prefix $WINEPREFIX"
-  mkdir -p "$WINEPREFIX"
-  wineserver -p
-  # The first program of a session starts the prefix's services, which would
-  # keep its output pipes open; start them here, on nothing. It also turns
-  # off Wine's crash dialog, which would keep a crashed program waiting for
-  # a click instead of ending it.
-  "$(dirname "${BASH_SOURCE[0]}")/wine-run" "$WINEPREFIX" reg.exe add 'HKCU\Software\Wine\WineDbg' \
-    /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1 || true
+  _vantle_prefix_start "$1" win32
+  if [[ -n ${2:-} ]]; then
+    _vantle_session_prefixes+=("$2")
+    _vantle_prefix_start "$2" win64
+  fi
 }
 
 wine_session_stop() {
-  wineserver -k 2>/dev/null || true
+  local prefix
+  for prefix in "${_vantle_session_prefixes[@]}"; do
+    WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+  done
   if [[ -n ${_vantle_xvfb_pid:-} ]]; then
     kill "$_vantle_xvfb_pid" 2>/dev/null || true
     wait "$_vantle_xvfb_pid" 2>/dev/null || true

@@ -17,10 +17,21 @@ int printable(HKEY handle) {
 
 std::string narrow(const std::wstring& name) { return unicode::to_narrow(name, CP_ACP); }
 
+// The access flag that selects a view; none for the standard one.
+REGSAM view_flag(view chosen) {
+    switch (chosen) {
+    case view::bits_32: return KEY_WOW64_32KEY;
+    case view::bits_64: return KEY_WOW64_64KEY;
+    default: return 0;
+    }
+}
+
 // Opens with write access, or with read access alone when writing is denied.
-LONG open_key(HKEY parent, const wchar_t* name, HKEY& result) {
-    LONG status = RegOpenKeyExW(parent, name, 0, read_write_access, &result);
-    if (status == ERROR_ACCESS_DENIED) status = RegOpenKeyExW(parent, name, 0, read_only_access, &result);
+LONG open_key(HKEY parent, const wchar_t* name, view chosen, HKEY& result) {
+    LONG status = RegOpenKeyExW(parent, name, 0, read_write_access | view_flag(chosen), &result);
+    if (status == ERROR_ACCESS_DENIED) {
+        status = RegOpenKeyExW(parent, name, 0, read_only_access | view_flag(chosen), &result);
+    }
     return status;
 }
 
@@ -32,24 +43,24 @@ std::wstring listed_name(const wchar_t* buffer, DWORD count) {
 
 }  // namespace
 
-key::key(HKEY root) {
-    const LONG status = open_key(root, nullptr, handle_);
+key::key(HKEY root, view chosen) : view_(chosen) {
+    const LONG status = open_key(root, nullptr, view_, handle_);
     if (status != ERROR_SUCCESS) {
         throw key_error(format("RegOpenKeyEx() failed: handle %i (%i)", printable(root), static_cast<int>(status)));
     }
 }
 
-key::key(const key& parent, const std::wstring& name, bool create) {
+key::key(const key& parent, const std::wstring& name, bool create) : view_(parent.view_) {
     if (create) {
         const LONG status = RegCreateKeyExW(parent.handle_, name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                            read_write_access, nullptr, &handle_, nullptr);
+                                            read_write_access | view_flag(view_), nullptr, &handle_, nullptr);
         if (status != ERROR_SUCCESS) {
             throw key_error(format("RegCreateKeyEx() failed: key \"%s\" (%i)", narrow(name).c_str(),
                                    static_cast<int>(status)));
         }
         return;
     }
-    const LONG status = open_key(parent.handle_, name.c_str(), handle_);
+    const LONG status = open_key(parent.handle_, name.c_str(), view_, handle_);
     if (status != ERROR_SUCCESS) {
         throw key_error(format("RegOpenKeyEx() failed: key \"%s\" (%i)", narrow(name).c_str(),
                                static_cast<int>(status)));
@@ -88,6 +99,19 @@ std::set<std::wstring> key::values() const {
         }
         names.insert(listed_name(buffer, count));
     }
+}
+
+}  // namespace vantle::registry2
+
+namespace vantle::registry2 {
+
+bool key::has_subkey(const std::wstring& name) const {
+    HKEY subkey = nullptr;
+    const LONG status = RegOpenKeyExW(handle_, name.c_str(), 0, KEY_QUERY_VALUE | view_flag(view_), &subkey);
+    if (status == ERROR_SUCCESS) RegCloseKey(subkey);
+    if (status == ERROR_SUCCESS || status == ERROR_ACCESS_DENIED) return true;
+    if (status == ERROR_FILE_NOT_FOUND) return false;
+    throw key_error(format("RegOpenKeyEx() failed: key \"%s\" (%i)", narrow(name).c_str(), static_cast<int>(status)));
 }
 
 }  // namespace vantle::registry2

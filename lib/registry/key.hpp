@@ -10,16 +10,23 @@
 
 namespace vantle::registry2 {
 
+// Which view of the registry a key and the keys opened below it read. On
+// 64-bit Windows a 32-bit program normally sees the 32-bit view of
+// HKLM\SOFTWARE; the other views ask the system for one view explicitly.
+// On 32-bit Windows only `standard` has a meaning.
+enum class view { standard, bits_32, bits_64 };
+
 // Owner of one open registry key handle, closed by the destructor. Not
 // copyable and not movable: exactly one object closes each handle.
 class key {
 public:
     // Opens a new handle to a predefined root such as HKEY_LOCAL_MACHINE,
-    // read-write, or read-only when write access is denied. Raises key_error.
-    explicit key(HKEY root);
-    // Opens the subkey `name` (a path below `parent`), read-write or, when
-    // write access is denied, read-only. With `create`, creates it if missing,
-    // always read-write. Raises key_error.
+    // read-write, or read-only when write access is denied, in registry view
+    // `chosen`. Raises key_error.
+    explicit key(HKEY root, view chosen = view::standard);
+    // Opens the subkey `name` (a path below `parent`) in the parent's view,
+    // read-write or, when write access is denied, read-only. With `create`,
+    // creates it if missing, always read-write. Raises key_error.
     key(const key& parent, const std::wstring& name, bool create);
     ~key();
 
@@ -31,6 +38,10 @@ public:
     // units or more fails the whole listing.
     std::set<std::wstring> subkeys() const;
     std::set<std::wstring> values() const;
+    // Whether the subkey `name` exists in this key's view (also when it may
+    // not be read). Raises key_error when the system cannot tell.
+    bool has_subkey(const std::wstring& name) const;
+    view registry_view() const { return view_; }
 
     // Reads a REG_SZ or REG_EXPAND_SZ value (the latter expanded). When the
     // value is missing and `create` is set, writes the default and returns it.
@@ -52,6 +63,7 @@ private:
     void write_raw(const std::wstring& name, DWORD type, const void* data, DWORD size);
 
     HKEY handle_ = nullptr;
+    view view_ = view::standard;
 };
 
 }  // namespace vantle::registry2

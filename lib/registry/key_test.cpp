@@ -15,6 +15,7 @@ using vantle::testing::what_of;
 using vantle::registry2::key;
 using vantle::registry2::key_error;
 using vantle::registry2::value_error;
+using vantle::registry2::view;
 
 class key_test : public ::testing::Test {
 protected:
@@ -39,6 +40,42 @@ TEST_F(key_test, opening_a_root_that_is_no_key_names_the_handle) {
     EXPECT_EQ(what_of<key_error>([&] { key root(bogus); }),
               "registry2.key_error[RegOpenKeyEx() failed: handle 124076833 (6)]");
     EXPECT_NO_THROW(key machine(HKEY_LOCAL_MACHINE));
+}
+
+TEST_F(key_test, has_subkey_tells_whether_a_subkey_exists) {
+    scratch.add_subkey(L"present");
+    const key parent(user_root, scratch.path(), false);
+    EXPECT_TRUE(parent.has_subkey(L"present"));
+    EXPECT_TRUE(parent.has_subkey(L"PRESENT"));
+    EXPECT_FALSE(parent.has_subkey(L"absent"));
+}
+
+bool running_under_wow64() {
+    BOOL wow64 = FALSE;
+    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+// Under WOW64 the 64-bit view of HKLM\SOFTWARE is another tree than the one
+// the standard view shows; on 32-bit Windows there is one tree only.
+TEST(key_views, the_64_bit_view_reaches_its_own_tree_only_under_wow64) {
+    const std::wstring name = L"SOFTWARE\\vantle-test-view-" + std::to_wstring(GetCurrentProcessId());
+    {
+        const key machine(HKEY_LOCAL_MACHINE, view::bits_64);
+        EXPECT_EQ(machine.registry_view(), view::bits_64);
+        key created(machine, name, true);
+        EXPECT_EQ(created.registry_view(), view::bits_64);
+        created.write_dword(L"seen", 64);
+    }
+    const key standard_machine(HKEY_LOCAL_MACHINE);
+    const key machine_32(HKEY_LOCAL_MACHINE, view::bits_32);
+    const key machine_64(HKEY_LOCAL_MACHINE, view::bits_64);
+    const bool in_standard = standard_machine.has_subkey(name);
+    const bool in_32 = machine_32.has_subkey(name);
+    const bool in_64 = machine_64.has_subkey(name);
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, name.c_str(), KEY_WOW64_64KEY, 0);
+    EXPECT_TRUE(in_64);
+    EXPECT_EQ(in_standard, !running_under_wow64());
+    EXPECT_EQ(in_32, !running_under_wow64());
 }
 
 TEST_F(key_test, create_opens_an_existing_key_and_makes_a_missing_one) {

@@ -10,22 +10,28 @@ namespace vantle::registry2 {
 namespace {
 
 constexpr DWORD expansion_buffer_units = 0x8000;
+// The most that the system expands, its terminator included. It reads at
+// most 32,766 units of a longer source and can stop a result at that length
+// while still reporting success, so a source or a result that reaches this
+// limit may have been cut.
+constexpr DWORD expansion_limit_units = 32767;
 
 std::string narrow(const std::wstring& name) { return unicode::to_narrow(name, CP_ACP); }
 
-// The whole expansion of REG_EXPAND_SZ text, or value_error naming the value.
-// The system expands at most 32,767 units and reports a longer result only by
-// its count, so a text that needs more than the buffer fails rather than
-// coming back cut.
+[[noreturn]] void raise_expansion_error(const std::wstring& name, DWORD error) {
+    throw value_error(format("ExpandEnvironmentStrings() failed: value \"%s\" (%i)", narrow(name).c_str(),
+                             static_cast<int>(error)));
+}
+
+// The whole expansion of REG_EXPAND_SZ text, or value_error naming the value:
+// a text that the system would cut, or could have cut, is never returned.
 std::wstring expand(const std::wstring& text, const std::wstring& name) {
+    if (text.size() >= expansion_limit_units) raise_expansion_error(name, ERROR_INSUFFICIENT_BUFFER);
     std::vector<wchar_t> buffer(expansion_buffer_units);
     const DWORD count = ExpandEnvironmentStringsW(text.c_str(), buffer.data(), expansion_buffer_units);
-    DWORD error = GetLastError();
-    if (count > expansion_buffer_units) error = ERROR_INSUFFICIENT_BUFFER;
-    if (count == 0 || count > expansion_buffer_units) {
-        throw value_error(format("ExpandEnvironmentStrings() failed: value \"%s\" (%i)", narrow(name).c_str(),
-                                 static_cast<int>(error)));
-    }
+    const DWORD error = GetLastError();
+    if (count == 0) raise_expansion_error(name, error);
+    if (count >= expansion_limit_units) raise_expansion_error(name, ERROR_INSUFFICIENT_BUFFER);
     return std::wstring(buffer.data(), count - 1);
 }
 

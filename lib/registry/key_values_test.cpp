@@ -72,6 +72,40 @@ TEST_F(values_test, an_expansion_beyond_the_buffer_fails_instead_of_being_cut) {
     SetEnvironmentVariableW(L"VANTLE_LONG", nullptr);
 }
 
+// The system reads at most 32,766 units of a source and may stop a result at
+// that length while reporting success: whatever reaches that length fails.
+TEST_F(values_test, an_expansion_that_the_system_could_have_cut_fails) {
+    struct row {
+        std::size_t source_units;
+        std::wstring variable;  // appended: expands to a longer text
+        bool whole;
+    };
+    const row rows[] = {
+        {32765, L"", true},
+        {32766, L"", false},
+        {32767, L"", false},
+        {32768, L"", false},
+        {40000, L"", false},
+        {32750, L"%VANTLE_PIECE%", false},  // 32,763 units of source, 32,770 expanded
+        {32700, L"%VANTLE_PIECE%", true},   // 32,720 expanded
+    };
+    ASSERT_TRUE(SetEnvironmentVariableW(L"VANTLE_PIECE", L"twenty units of text"));
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.source_units);
+        const std::wstring source = std::wstring(r.source_units, L'a') + r.variable;
+        scratch.set_units(L"long", REG_EXPAND_SZ, source + L'\0');
+        if (r.whole) {
+            const std::wstring expanded = scratch_key_object.read_string(L"long", std::wstring(), false);
+            EXPECT_EQ(expanded.size(), r.source_units + (r.variable.empty() ? 0 : 20));
+            EXPECT_EQ(expanded.find(L'%'), std::wstring::npos);
+        } else {
+            EXPECT_EQ(what_of<value_error>([&] { scratch_key_object.read_string(L"long", std::wstring(), false); }),
+                      "registry2.value_error[ExpandEnvironmentStrings() failed: value \"long\" (122)]");
+        }
+    }
+    SetEnvironmentVariableW(L"VANTLE_PIECE", nullptr);
+}
+
 TEST_F(values_test, numbers_need_a_four_byte_dword) {
     scratch.set_dword(L"n", 0xDEADBEEF);
     EXPECT_EQ(scratch_key_object.read_dword(L"n", 0, false), 0xDEADBEEFu);

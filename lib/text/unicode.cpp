@@ -1,7 +1,5 @@
 #include "text/unicode.hpp"
 
-#include <vector>
-
 #include <windows.h>
 
 namespace vantle::unicode {
@@ -32,14 +30,22 @@ bool converts_without_error_detection(std::uint32_t codepage) {
 
 }  // namespace
 
-std::string to_narrow(const std::wstring& text, std::uint32_t codepage) {
+namespace {
+
+// WideCharToMultiByte straight into the result; with `strict`, a character
+// that the code page lacks fails the conversion.
+std::string convert_to_narrow(const std::wstring& text, std::uint32_t codepage, bool strict) {
     if (text.empty()) return std::string();
 
     if (codepage == direct_codepage) {
         std::string bytes(text.size(), '\0');
         for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] > 0xFF) throw unmappable_character("");
-            bytes[i] = static_cast<char>(text[i]);
+            if (text[i] > 0xFF) {
+                if (strict) throw unmappable_character("");
+                bytes[i] = '?';
+            } else {
+                bytes[i] = static_cast<char>(text[i]);
+            }
         }
         return bytes;
     }
@@ -47,21 +53,33 @@ std::string to_narrow(const std::wstring& text, std::uint32_t codepage) {
     CPINFO info;
     if (!GetCPInfo(codepage, &info)) throw invalid_codepage("");
 
-    std::vector<char> buffer(text.size() * info.MaxCharSize);
+    std::string result(text.size() * info.MaxCharSize, '\0');
     BOOL used_default = FALSE;
-    const int count = WideCharToMultiByte(
-        codepage, 0, text.data(), static_cast<int>(text.size()), buffer.data(),
-        static_cast<int>(buffer.size()), nullptr,
-        converts_without_error_detection(codepage) ? nullptr : &used_default);
+    const bool detect = strict && !converts_without_error_detection(codepage);
+    const int count = WideCharToMultiByte(codepage, 0, text.data(), static_cast<int>(text.size()), &result[0],
+                                          static_cast<int>(result.size()), nullptr, detect ? &used_default : nullptr);
     const DWORD error = GetLastError();
 
     if (used_default) throw unmappable_character("");
-    if (count != 0) return std::string(buffer.data(), static_cast<std::size_t>(count));
+    if (count != 0) {
+        result.resize(static_cast<std::size_t>(count));
+        return result;
+    }
     switch (error) {
     case ERROR_INSUFFICIENT_BUFFER: throw out_of_memory("");
     case ERROR_INVALID_PARAMETER: throw unmappable_character("");
     default: throw generic("");
     }
+}
+
+}  // namespace
+
+std::string to_narrow(const std::wstring& text, std::uint32_t codepage) {
+    return convert_to_narrow(text, codepage, true);
+}
+
+std::string to_narrow_with_replacement(const std::wstring& text, std::uint32_t codepage) {
+    return convert_to_narrow(text, codepage, false);
 }
 
 std::wstring to_wide(const std::string& text, std::uint32_t codepage) {
@@ -75,11 +93,14 @@ std::wstring to_wide(const std::string& text, std::uint32_t codepage) {
         return units;
     }
 
-    std::vector<wchar_t> buffer(text.size());
+    std::wstring result(text.size(), L'\0');
     const DWORD flags = converts_without_error_detection(codepage) ? 0 : MB_ERR_INVALID_CHARS;
-    const int count = MultiByteToWideChar(codepage, flags, text.data(), static_cast<int>(text.size()),
-                                          buffer.data(), static_cast<int>(buffer.size()));
-    if (count != 0) return std::wstring(buffer.data(), static_cast<std::size_t>(count));
+    const int count = MultiByteToWideChar(codepage, flags, text.data(), static_cast<int>(text.size()), &result[0],
+                                          static_cast<int>(result.size()));
+    if (count != 0) {
+        result.resize(static_cast<std::size_t>(count));
+        return result;
+    }
     switch (GetLastError()) {
     case ERROR_INSUFFICIENT_BUFFER: throw out_of_memory("");
     case ERROR_INVALID_PARAMETER: throw invalid_codepage("");

@@ -22,6 +22,10 @@ constexpr std::uint32_t direct_codepage = 0xFFFFFFFFu;
 // Code page 0 is the system's ANSI code page, 65001 UTF-8.
 std::string to_narrow(const std::wstring& text, std::uint32_t codepage);
 std::wstring to_wide(const std::string& text, std::uint32_t codepage);
+// Never fails for a character that code page `codepage` lacks: it becomes
+// the code page's default character, as the system chooses it. Raises as
+// to_narrow otherwise.
+std::string to_narrow_with_replacement(const std::wstring& text, std::uint32_t codepage);
 // ANSI text re-encoded as UTF-8.
 std::string to_utf8(const std::string& ansi_text);
 
