@@ -1,12 +1,13 @@
 #include "removal_dialog.hpp"
 
+#include <memory>
+
 #include <shellapi.h>
 
 #include "gui/message_loop.hpp"
 #include "process/execute.hpp"
 #include "process/load_string.hpp"
 #include "resource_ids.h"
-#include "uninstall_walk.hpp"
 
 namespace {
 
@@ -22,7 +23,33 @@ HBRUSH link_brush() {
 
 }  // namespace
 
+// One pass's place in `workers`: entered on the GUI thread before the worker
+// thread exists, so that a window closed before the thread runs still makes
+// the destructor wait for it, and left, with the next click allowed, by
+// whoever holds the ticket last.
+class removal_dialog::pass_ticket {
+public:
+    explicit pass_ticket(removal_dialog& dialog) : dialog_(dialog) { dialog_.workers.lock(); }
+    ~pass_ticket() {
+        dialog_.pass_running_ = false;
+        try {
+            dialog_.workers.unlock();
+        } catch (...) {
+            // Only a failing event call gets here; nothing can be done about it.
+        }
+    }
+    pass_ticket(const pass_ticket&) = delete;
+    pass_ticket& operator=(const pass_ticket&) = delete;
+
+    removal_dialog& dialog() const { return dialog_; }
+
+private:
+    removal_dialog& dialog_;
+};
+
 removal_dialog::removal_dialog() : dialog(IDD_REMOVAL) {
+    window_copy_ = handle();
+    list_ = control(IDC_PRODUCTS).handle();
     send_message(WM_SETICON, ICON_BIG,
                  reinterpret_cast<LPARAM>(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_PRODUCT))));
     text.set(std::uint16_t{IDS_TITLE});
@@ -56,19 +83,24 @@ removal_dialog::~removal_dialog() {
 }
 
 bool removal_dialog::scan_products() {
-    try {
-        walk_uninstall_list(
-            [this](const std::string& display_name, const std::string& command) { record_product(display_name, command); });
-    } catch (const std::exception& failure) {
-        MessageBoxA(nullptr, failure.what(), "Unhandled Exception", MB_OK);
-    }
+    walk_products();
     return !products.empty();
 }
 
-void removal_dialog::record_product(const std::string& display_name, const std::string& command) {
-    products[display_name] = command;
-    if (window_closed_) return;  // a rescan after the window was closed
-    control(IDC_PRODUCTS).send_message(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(display_name.c_str()));
+bool removal_dialog::walk_products() {
+    try {
+        walk_uninstall_list([this](const found_product& product) { record_product(product); });
+        return true;
+    } catch (const std::exception& failure) {
+        // After the window has gone nobody is there to answer a box.
+        if (!window_closed_) MessageBoxA(nullptr, failure.what(), "Unhandled Exception", MB_OK);
+        return false;
+    }
+}
+
+void removal_dialog::record_product(const found_product& product) {
+    products[product.display_name] = offered_product{product.command, product.location};
+    SendMessageA(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(product.display_name.c_str()));
 }
 
 INT_PTR removal_dialog::handle_message(HWND, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -122,65 +154,57 @@ void removal_dialog::close_window() {
 
 void removal_dialog::start_removal_pass() {
     if (pass_running_.exchange(true)) return;
-    // The pass is entered here, on the GUI thread, so that a window closed
-    // before the new thread runs still makes the destructor wait for it.
+    std::unique_ptr<pass_ticket> ticket;
     try {
-        workers.lock();
+        ticket = std::make_unique<pass_ticket>(*this);
     } catch (...) {
         pass_running_ = false;
         throw;
     }
-    HANDLE thread = CreateThread(nullptr, 0, &removal_thread, this, 0, nullptr);
-    if (!thread) {
-        workers.unlock();
-        pass_running_ = false;
-        return;
-    }
+    HANDLE thread = CreateThread(nullptr, 0, &removal_thread, ticket.get(), 0, nullptr);
+    if (!thread) return;  // the ticket leaves the turnstile here
+    ticket.release();     // the thread owns it now
     CloseHandle(thread);
 }
 
 void removal_dialog::remove_products() {
-    // Leaves the turnstile that start_removal_pass entered for this pass, and
-    // lets the next click start a pass, however the pass ends.
-    struct pass_end {
-        removal_dialog& dialog;
-        ~pass_end() {
-            dialog.pass_running_ = false;
-            try {
-                dialog.workers.unlock();
-            } catch (...) {
-                // Only a failing event call gets here; nothing can be done about it.
-            }
-        }
-    } const end{*this};
-
     for (auto entry = products.begin(); entry != products.end();) {
         if (window_closed_) return;  // start no further uninstaller
-        if (!vantle::execute(entry->second, "", true)) {
+        vantle::tree_wait how;
+        how.grace_milliseconds = uninstaller_grace_milliseconds;
+        how.work_done = [location = entry->second.location] {
+            try {
+                return !uninstall_entry_exists(location);
+            } catch (const std::exception&) {
+                return false;  // cannot tell: wait for the whole tree
+            }
+        };
+        if (!vantle::run_and_wait(entry->second.command, how)) {
             ++entry;
             continue;
         }
-        if (window_closed_) return;
-        auto list = control(IDC_PRODUCTS);
-        const LRESULT line = list.send_message(LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                               reinterpret_cast<LPARAM>(entry->first.c_str()));
-        if (line != LB_ERR) list.send_message(LB_DELETESTRING, static_cast<WPARAM>(line), 0);
+        const LRESULT line = SendMessageA(list_, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                          reinterpret_cast<LPARAM>(entry->first.c_str()));
+        if (line != LB_ERR) SendMessageA(list_, LB_DELETESTRING, static_cast<WPARAM>(line), 0);
         entry = products.erase(entry);
     }
 
     if (window_closed_) return;
     // The rescan lists exactly what is still installed, one line per entry.
-    control(IDC_PRODUCTS).send_message(LB_RESETCONTENT, 0, 0);
+    SendMessageA(list_, LB_RESETCONTENT, 0, 0);
     products.clear();
-    const bool anything_left = scan_products();
-    if (!anything_left && !window_closed_) send_message(nothing_left, 0, 0);
+    const bool complete = walk_products();
+    // After a failed rescan the list may lack what is still installed: the
+    // window stays open with what was found.
+    if (complete && products.empty()) SendMessageA(window_copy_, nothing_left, 0, 0);
 }
 
-DWORD WINAPI removal_thread(LPVOID dialog) {
+DWORD WINAPI removal_thread(LPVOID pass) {
+    const std::unique_ptr<removal_dialog::pass_ticket> ticket(static_cast<removal_dialog::pass_ticket*>(pass));
     try {
-        static_cast<removal_dialog*>(dialog)->remove_products();
+        ticket->dialog().remove_products();
     } catch (...) {
-        // Only a window closed under the pass gets here; nothing is left to do.
+        // Nothing in a pass raises; no exception may leave a thread procedure.
     }
     return 0;
 }

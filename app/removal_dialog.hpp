@@ -8,6 +8,23 @@
 
 #include "gui/dialog.hpp"
 #include "sync/turnstile.hpp"
+#include "uninstall_walk.hpp"
+
+// How long a removal pass still waits for what is left of an uninstaller's
+// process tree once the product's entry has left the uninstall list and the
+// started uninstaller has ended. Uninstallers often remove their entry
+// shortly before deleting their last files, which takes a second or two, so
+// the next one should not start at once; a program left running (a browser
+// page, a restarted tray program) then costs three seconds, not its lifetime.
+constexpr DWORD uninstaller_grace_milliseconds = 3000;
+
+// A conflicting product as the window offers it.
+struct offered_product {
+    // The uninstall command as stored; it reaches the system unchanged.
+    std::wstring command;
+    // Where its entry was found, so that a pass can tell when it has gone.
+    entry_location location;
+};
 
 // The front-end's one window. Constructing it performs the whole removal
 // step: the hidden window from template 102, its texts, the detection, and,
@@ -25,30 +42,43 @@ public:
 
     // Records every conflicting product found in the uninstall list in
     // `products` and the list box; true when `products` is not empty. Shows
-    // a failure in an "Unhandled Exception" box and never raises.
+    // a failure in an "Unhandled Exception" box, unless the window has been
+    // closed, and never raises.
     bool scan_products();
     // One removal pass, on a worker thread inside `workers`.
     void remove_products();
 
     // Entered for the whole of every removal pass.
     vantle::turnstile workers;
-    // Display name to uninstall command, in byte order of the names.
-    std::map<std::string, std::string> products;
+    // Display name to the product's uninstall command and entry, in byte
+    // order of the names.
+    std::map<std::string, offered_product> products;
     // Set by "&Cancel" and the close box; never reset.
     bool cancelled = false;
 
 private:
-    void record_product(const std::string& display_name, const std::string& command);
+    class pass_ticket;
+    friend DWORD WINAPI removal_thread(LPVOID pass);
+
+    // The walk's result: whether it ran to its end.
+    bool walk_products();
+    void record_product(const found_product& product);
     void start_removal_pass();
     void close_window();
 
+    // Copies of the window's handles, taken before any worker exists and
+    // never changed: a worker sends to them without touching the framework
+    // object, and a message to a window that has gone fails quietly.
+    HWND window_copy_ = nullptr;
+    HWND list_ = nullptr;
     // True from a "&Remove All" click until its pass has ended; a click
     // meanwhile starts nothing.
     std::atomic<bool> pass_running_{false};
-    // True once the GUI thread destroys the window; a worker then touches it
-    // no more.
+    // True once the GUI thread destroys the window; a worker then starts no
+    // further uninstaller and shows nothing.
     std::atomic<bool> window_closed_{false};
 };
 
-// Thread entry of a removal pass; the argument is the removal_dialog.
-DWORD WINAPI removal_thread(LPVOID dialog);
+// Thread entry of a removal pass; the argument is the pass's ticket, which
+// the thread owns and releases when the pass ends.
+DWORD WINAPI removal_thread(LPVOID pass);

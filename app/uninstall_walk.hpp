@@ -2,13 +2,46 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "registry/key.hpp"
+
+// Where an uninstall entry lives: the registry view it was found in and its
+// subkey name below the uninstall list.
+struct entry_location {
+    vantle::registry2::view view = vantle::registry2::view::standard;
+    std::wstring subkey;
+};
+
+// One conflicting product as the walk found it.
+struct found_product {
+    // What the list shows and the rules judge: the stored name up to its first
+    // zero unit, in the ANSI code page, with the system's replacement for the
+    // characters that the code page lacks.
+    std::string display_name;
+    // The uninstall command exactly as stored (environment references
+    // expanded), whatever its characters.
+    std::wstring command;
+    entry_location location;
+};
+
+// The views of the uninstall list, in the order the walk visits them: the
+// standard one (the 32-bit view on 64-bit Windows), then, when the program
+// runs under WOW64, the 64-bit view. A product registered in both is
+// reported twice, the 64-bit entry last.
+std::vector<vantle::registry2::view> uninstall_list_views();
 
 // Walks the machine's uninstall list, the subkeys of HKEY_LOCAL_MACHINE
-// "SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall", in ascending name order,
-// and calls `found` with the display name and the uninstall command of every entry that
+// "SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall" in every view, each
+// view in ascending subkey-name order, and calls `found` for every entry that
 // can be uninstalled, is visible and names a conflicting product. Values are
 // read only after their names were listed, and only when a decision needs
-// them. Any failure ends the walk with the library's exception; products
-// reported before it stay reported.
-void walk_uninstall_list(const std::function<void(const std::string& display_name,
-                                                  const std::string& command)>& found);
+// them. An entry that cannot be read (a value of the wrong type or size, an
+// expansion that fails, a key deleted while it is read) is skipped. A list
+// that cannot be opened or listed ends the walk with the registry's
+// exception; products reported before it stay reported.
+void walk_uninstall_list(const std::function<void(const found_product& product)>& found);
+
+// Whether the entry at `location` is still in the uninstall list. Raises the
+// registry's key_error when the system cannot tell.
+bool uninstall_entry_exists(const entry_location& location);

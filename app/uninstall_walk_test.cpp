@@ -1,5 +1,6 @@
 #include "uninstall_walk.hpp"
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -11,11 +12,12 @@
 
 namespace {
 
-using found_list = std::vector<std::pair<std::string, std::string>>;
+using found_list = std::vector<std::pair<std::string, std::wstring>>;
+using vantle::registry2::view;
 
 found_list walk() {
     found_list found;
-    walk_uninstall_list([&](const std::string& name, const std::string& command) { found.emplace_back(name, command); });
+    walk_uninstall_list([&](const found_product& product) { found.emplace_back(product.display_name, product.command); });
     return found;
 }
 
@@ -31,9 +33,9 @@ TEST_F(uninstall_walk_test, reports_conflicting_entries_in_subkey_order) {
     list.add_product(L"A-avast", L"avast! Antivirus", L"avast.exe");
     list.add_product(L"c-editor", L"Acme Editor", L"editor.exe");
     list.add_product(L"B-norton", L"Norton AntiVirus 2007", L"norton.exe");
-    EXPECT_EQ(walk(), (found_list{{"avast! Antivirus", "avast.exe"},
-                                  {"Norton AntiVirus 2007", "norton.exe"},
-                                  {"Sophos Anti-Virus", "sophos.exe"}}));
+    EXPECT_EQ(walk(), (found_list{{"avast! Antivirus", L"avast.exe"},
+                                  {"Norton AntiVirus 2007", L"norton.exe"},
+                                  {"Sophos Anti-Virus", L"sophos.exe"}}));
 }
 
 TEST_F(uninstall_walk_test, skips_entries_that_cannot_be_removed_or_are_hidden) {
@@ -52,7 +54,7 @@ TEST_F(uninstall_walk_test, skips_entries_that_cannot_be_removed_or_are_hidden) 
     list.set_string(L"no-name", L"UninstallString", L"x.exe");
     list.set_string(L"lower-case-name", L"UninstallString", L"y.exe");
     list.set_string(L"lower-case-name", L"displayname", L"Sophos Anti-Virus");
-    EXPECT_EQ(walk(), (found_list{{"F-Secure Client Security", "fs.exe"}}));
+    EXPECT_EQ(walk(), (found_list{{"F-Secure Client Security", L"fs.exe"}}));
 }
 
 TEST_F(uninstall_walk_test, prefers_the_quiet_command_and_expands_environment_references) {
@@ -62,27 +64,134 @@ TEST_F(uninstall_walk_test, prefers_the_quiet_command_and_expands_environment_re
     list.set_string(L"expand", L"UninstallString", L"%SystemRoot%\\nod32\\u.exe", REG_EXPAND_SZ);
     wchar_t windows[MAX_PATH];
     ASSERT_GT(GetEnvironmentVariableW(L"SystemRoot", windows, MAX_PATH), 0u);
-    const std::string expanded = vantle::unicode::to_narrow(std::wstring(windows) + L"\\nod32\\u.exe", 0);
-    EXPECT_EQ(walk(), (found_list{{"NOD32 antivirus system", expanded}, {"Panda Platinum 2007", "panda.exe /S"}}));
+    EXPECT_EQ(walk(), (found_list{{"NOD32 antivirus system", std::wstring(windows) + L"\\nod32\\u.exe"},
+                                  {"Panda Platinum 2007", L"panda.exe /S"}}));
 }
 
 TEST_F(uninstall_walk_test, reports_a_name_once_per_entry) {
     list.add_product(L"one", L"Symantec AntiVirus", L"first.exe");
     list.add_product(L"two", L"Symantec AntiVirus", L"second.exe");
-    EXPECT_EQ(walk(), (found_list{{"Symantec AntiVirus", "first.exe"}, {"Symantec AntiVirus", "second.exe"}}));
+    EXPECT_EQ(walk(), (found_list{{"Symantec AntiVirus", L"first.exe"}, {"Symantec AntiVirus", L"second.exe"}}));
 }
 
-TEST_F(uninstall_walk_test, a_wrongly_typed_value_ends_the_walk_after_what_came_before) {
-    list.add_product(L"1", L"Norton AntiVirus", L"n.exe");
-    list.add_product(L"2", L"McAfee VirusScan", L"m.exe");
-    list.set_string(L"2", L"SystemComponent", L"1");
-    list.add_product(L"3", L"Sophos Anti-Virus", L"s.exe");
-    found_list found;
-    EXPECT_THROW(walk_uninstall_list([&](const std::string& name, const std::string& command) {
-                     found.emplace_back(name, command);
-                 }),
-                 vantle::registry2::type_mismatch);
-    EXPECT_EQ(found, (found_list{{"Norton AntiVirus", "n.exe"}}));
+TEST_F(uninstall_walk_test, reports_where_each_entry_was_found) {
+    list.add_product(L"Sophos", L"Sophos Anti-Virus", L"s.exe");
+    std::vector<entry_location> locations;
+    walk_uninstall_list([&](const found_product& product) { locations.push_back(product.location); });
+    ASSERT_EQ(locations.size(), 1u);
+    EXPECT_EQ(locations[0].view, view::standard);
+    EXPECT_EQ(locations[0].subkey, L"Sophos");
+    EXPECT_TRUE(uninstall_entry_exists(locations[0]));
+    list.clear();
+    EXPECT_FALSE(uninstall_entry_exists(locations[0]));
+}
+
+// One broken or foreign entry, written before and after two conflicting
+// products in subkey order, must hide neither of them.
+TEST_F(uninstall_walk_test, a_broken_or_foreign_entry_hides_no_other) {
+    const DWORD eight_bytes[2] = {1, 0};
+    const std::wstring cyrillic_command = L"C:\\\u0410\u043d\u0442\u0438\u0432\u0438\u0440\u0443\u0441\\u.exe /S";
+    struct row {
+        const char* name;
+        std::function<void(const std::wstring& key)> write;
+        found_list reported;  // besides the two products, per copy of the entry
+    };
+    const row rows[] = {
+        {"SystemComponent as a string",
+         [&](const std::wstring& key) {
+             list.add_product(key, L"McAfee VirusScan", L"m.exe");
+             list.set_string(key, L"SystemComponent", L"1");
+         }, {}},
+        {"NoModify as a string",
+         [&](const std::wstring& key) {
+             list.add_product(key, L"McAfee VirusScan", L"m.exe");
+             list.set_string(key, L"NoModify", L"1");
+             list.set_dword(key, L"NoRemove", 1);
+         }, {}},
+        {"NoRemove of eight bytes",
+         [&](const std::wstring& key) {
+             list.add_product(key, L"McAfee VirusScan", L"m.exe");
+             list.set_dword(key, L"NoModify", 1);
+             list.set_raw(key, L"NoRemove", REG_DWORD, eight_bytes, sizeof eight_bytes);
+         }, {}},
+        {"DisplayName as a number",
+         [&](const std::wstring& key) {
+             list.set_string(key, L"UninstallString", L"m.exe");
+             list.set_dword(key, L"DisplayName", 7);
+         }, {}},
+        {"DisplayName as a number on an entry without a command",
+         [&](const std::wstring& key) { list.set_dword(key, L"DisplayName", 7); }, {}},
+        {"UninstallString as a number",
+         [&](const std::wstring& key) {
+             list.set_string(key, L"DisplayName", L"McAfee VirusScan");
+             list.set_dword(key, L"UninstallString", 1);
+         }, {}},
+        {"QuietUninstallString as binary",
+         [&](const std::wstring& key) {
+             list.add_product(key, L"McAfee VirusScan", L"m.exe");
+             list.set_raw(key, L"QuietUninstallString", REG_BINARY, eight_bytes, sizeof eight_bytes);
+         }, {}},
+        {"an ordinary program with a name outside the code page",
+         [&](const std::wstring& key) { list.add_product(key, L"\u5fae\u4fe1 (WeChat)", L"wechat.exe"); }, {}},
+        {"a product with a name outside the code page",
+         [&](const std::wstring& key) { list.add_product(key, L"Kaspersky Anti-Virus \u4e2d\u6587", L"k.exe"); },
+         {{"Kaspersky Anti-Virus ??", L"k.exe"}}},
+        {"a product with a command outside the code page",
+         [&](const std::wstring& key) { list.add_product(key, L"McAfee VirusScan", cyrillic_command); },
+         {{"McAfee VirusScan", cyrillic_command}}},
+        {"a zero unit inside the name",
+         [&](const std::wstring& key) {
+             list.add_product(key, std::wstring(L"Norton Utilities\0 AntiVirus", 27), L"n.exe");
+         }, {}},
+        {"a command the expansion would cut",
+         [&](const std::wstring& key) {
+             list.add_product(key, L"McAfee VirusScan", L"m.exe");
+             list.set_string(key, L"QuietUninstallString", std::wstring(40000, L'q'), REG_EXPAND_SZ);
+         }, {}},
+        {"an entry that is gone when it is read",
+         [&](const std::wstring& key) { ASSERT_TRUE(list.add_dangling_link(key)) << "no registry links here"; }, {}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        list.clear();
+        list.add_product(L"m-norton", L"Norton AntiVirus", L"n.exe");
+        list.add_product(L"s-sophos", L"Sophos Anti-Virus", L"s.exe");
+        r.write(L"a-entry");
+        r.write(L"z-entry");
+        found_list expected = r.reported;
+        expected.emplace_back("Norton AntiVirus", L"n.exe");
+        expected.emplace_back("Sophos Anti-Virus", L"s.exe");
+        expected.insert(expected.end(), r.reported.begin(), r.reported.end());
+        found_list found;
+        EXPECT_NO_THROW(found = walk());
+        EXPECT_EQ(found, expected);
+    }
+}
+
+TEST_F(uninstall_walk_test, a_list_that_cannot_be_opened_ends_the_walk) {
+    list.remove_list();
+    EXPECT_THROW(walk(), vantle::registry2::key_error);
+}
+
+// Under WOW64 the walk reads the 64-bit view after the standard one.
+TEST_F(uninstall_walk_test, products_of_the_64_bit_view_follow_the_standard_view) {
+    if (!uninstall_list_sandbox::has_64_bit_view()) GTEST_SKIP() << "a 32-bit system has one view only";
+    list.add_product(L"z-sophos", L"Sophos Anti-Virus", L"s32.exe");
+    list.add_product(L"a-norton", L"Norton AntiVirus", L"n64.exe", list_view::bits_64);
+    list.add_product(L"both", L"Kaspersky Anti-Virus", L"k32.exe");
+    list.add_product(L"both", L"Kaspersky Anti-Virus", L"k64.exe", list_view::bits_64);
+    std::vector<found_product> found;
+    walk_uninstall_list([&](const found_product& product) { found.push_back(product); });
+    ASSERT_EQ(found.size(), 4u);
+    const std::pair<std::wstring, view> seen[] = {
+        {found[0].command, found[0].location.view}, {found[1].command, found[1].location.view},
+        {found[2].command, found[2].location.view}, {found[3].command, found[3].location.view}};
+    EXPECT_EQ(seen[0], std::make_pair(std::wstring(L"k32.exe"), view::standard));
+    EXPECT_EQ(seen[1], std::make_pair(std::wstring(L"s32.exe"), view::standard));
+    EXPECT_EQ(seen[2], std::make_pair(std::wstring(L"n64.exe"), view::bits_64));
+    EXPECT_EQ(seen[3], std::make_pair(std::wstring(L"k64.exe"), view::bits_64));
+    EXPECT_TRUE(uninstall_entry_exists(found[2].location));
+    EXPECT_FALSE(uninstall_entry_exists(entry_location{view::standard, L"a-norton"}));
 }
 
 }  // namespace

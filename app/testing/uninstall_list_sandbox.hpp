@@ -2,12 +2,19 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
-// Takes over the prefix's uninstall list for one test: saves it aside and
-// empties it on construction, and puts the saved list back on destruction.
-// Tests that use it hold the CTest resource lock "uninstall_list".
+// Which view of the uninstall list a sandbox call writes or reads: the one a
+// 32-bit program sees by default, or the 64-bit one (the same list on 32-bit
+// Windows).
+enum class list_view { standard, bits_64 };
+
+// Takes over the prefix's uninstall list, in every view the system has, for
+// one test: saves it aside and empties it on construction, and puts the
+// saved list back on destruction. Tests that use it hold the CTest resource
+// lock "uninstall_list".
 class uninstall_list_sandbox {
 public:
     uninstall_list_sandbox();
@@ -17,16 +24,31 @@ public:
 
     // Writes one value of entry `subkey`, creating the entry when missing.
     void set_string(const std::wstring& subkey, const std::wstring& name, const std::wstring& value,
-                    DWORD type = REG_SZ) const;
-    void set_dword(const std::wstring& subkey, const std::wstring& name, std::uint32_t value) const;
+                    DWORD type = REG_SZ, list_view view = list_view::standard) const;
+    void set_dword(const std::wstring& subkey, const std::wstring& name, std::uint32_t value,
+                   list_view view = list_view::standard) const;
+    // Stores `size` bytes as given.
+    void set_raw(const std::wstring& subkey, const std::wstring& name, DWORD type, const void* data, DWORD size,
+                 list_view view = list_view::standard) const;
     // An entry with a display name and an uninstall command.
-    void add_product(const std::wstring& subkey, const std::wstring& display_name, const std::wstring& command) const;
-    bool has_entry(const std::wstring& subkey) const;
-    // Removes every entry.
+    void add_product(const std::wstring& subkey, const std::wstring& display_name, const std::wstring& command,
+                     list_view view = list_view::standard) const;
+    // An entry that is a registry link to a key that does not exist: it is
+    // listed, but opening it fails as for an entry deleted under the walk.
+    // False when the system makes no such links.
+    bool add_dangling_link(const std::wstring& subkey) const;
+    bool has_entry(const std::wstring& subkey, list_view view = list_view::standard) const;
+    // Removes every entry of every view.
     void clear() const;
+    // Deletes the uninstall list key itself; the destructor makes it again.
+    void remove_list(list_view view = list_view::standard) const;
+
+    // Whether this system has a 64-bit view apart from the standard one.
+    static bool has_64_bit_view();
 
     static const wchar_t* const path;
 
 private:
+    std::vector<list_view> views_;
     std::wstring backup_;
 };

@@ -42,7 +42,13 @@ INT_PTR CALLBACK dialog::procedure(HWND window, UINT message, WPARAM wparam, LPA
     if (message == WM_INITDIALOG) SetWindowLongA(window, GWL_USERDATA, static_cast<LONG>(lparam));
     auto* object = reinterpret_cast<dialog*>(GetWindowLongA(window, GWL_USERDATA));
     if (!object) return 0;
-    return object->handle_message(window, message, wparam, lparam);
+    // No exception may unwind into the system's frames. Every dialog message
+    // reads 0 as "not handled", which lets the system do its default.
+    try {
+        return object->handle_message(window, message, wparam, lparam);
+    } catch (...) {
+        return 0;
+    }
 }
 
 }  // namespace vantle::gui

@@ -29,7 +29,8 @@ public:
     class control control(int id) const;
 
     // The dialog procedure's answer for one message: non-zero when handled.
-    // Called on the window's thread; must not let an exception escape.
+    // Called on the window's thread. An exception that escapes it is caught
+    // by the framework and answers the message with 0 (not handled).
     virtual INT_PTR handle_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 private:
