@@ -78,6 +78,9 @@ TEST_F(removal_dialog_test, without_conflicting_products_no_window_is_shown) {
     const outcome result = run(nullptr, false);
     EXPECT_FALSE(result.cancelled);
     EXPECT_EQ(FindWindowW(L"#32770", removal_dialog_title), nullptr);
+    MSG quit;
+    EXPECT_FALSE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+        << "a quit message was left for a later message loop of this thread";
 }
 
 TEST_F(removal_dialog_test, closing_choices_set_cancelled_as_the_user_meant) {
@@ -163,6 +166,8 @@ TEST_F(removal_dialog_test, the_link_line_is_blue_on_the_dialog_face_colour) {
     LRESULT link_brush = 0;
     LRESULT other_static = 0;
     COLORREF other_text_colour = 0;
+    LRESULT second_link_brush = 0;
+    LRESULT big_icon = 0;
     run([&](HWND window) {
         HDC dc = CreateCompatibleDC(nullptr);
         const LRESULT brush = SendMessageA(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
@@ -177,9 +182,14 @@ TEST_F(removal_dialog_test, the_link_line_is_blue_on_the_dialog_face_colour) {
         other_static = SendMessageA(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
                                     reinterpret_cast<LPARAM>(GetDlgItem(window, IDC_EXPLANATION)));
         other_text_colour = GetTextColor(dc);
+        second_link_brush = SendMessageA(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                         reinterpret_cast<LPARAM>(GetDlgItem(window, IDC_LINK)));
+        big_icon = SendMessageA(window, WM_GETICON, ICON_BIG, 0);
         DeleteDC(dc);
         click(window, IDC_IGNORE);
     });
+    EXPECT_EQ(second_link_brush, link_brush) << "a brush made per message leaks";
+    EXPECT_NE(big_icon, 0);
     EXPECT_EQ(text_colour, RGB(0, 0, 255));
     EXPECT_EQ(background_mode, TRANSPARENT);
     EXPECT_EQ(brush_colour, GetSysColor(COLOR_BTNFACE));
@@ -269,29 +279,113 @@ TEST_F(removal_dialog_test, closing_during_a_pass_waits_for_the_running_uninstal
     EXPECT_TRUE(list.has_entry(L"nav"));
 }
 
-TEST_F(removal_dialog_test, a_walk_failure_is_shown_and_earlier_products_are_still_offered) {
+TEST_F(removal_dialog_test, a_broken_entry_shows_no_box_and_hides_no_product) {
     add_product("1", "Norton AntiVirus", "keep");
     add_product("2", "McAfee VirusScan", "keep");
     list.set_string(L"2", L"SystemComponent", L"1");
     add_product("3", "Sophos Anti-Virus", "keep");
-    std::vector<std::string> box_texts;
     lines shown;
+    bool box_shown = true;
+    const outcome result = run([&](HWND window) {
+        shown = list_lines(window, IDC_PRODUCTS);
+        box_shown = FindWindowW(L"#32770", L"Unhandled Exception") != nullptr;
+        click(window, IDC_CANCEL);
+    });
+    EXPECT_TRUE(result.window_seen);
+    EXPECT_FALSE(box_shown);
+    EXPECT_EQ(shown, (lines{"Norton AntiVirus", "Sophos Anti-Virus"}));
+}
+
+TEST_F(removal_dialog_test, a_missing_uninstall_list_is_shown_and_nothing_is_offered) {
+    list.remove_list();
+    std::vector<std::string> box_texts;
     std::thread box_driver([&] {
         HWND box = wait_for_dialog(L"Unhandled Exception");
         if (!box) return;
         box_texts = static_texts(box);
         SendMessageA(box, WM_COMMAND, IDOK, 0);
     });
-    const outcome result = run([&](HWND window) {
-        shown = list_lines(window, IDC_PRODUCTS);
-        click(window, IDC_CANCEL);
-    });
+    const outcome result = run(nullptr, false);
     box_driver.join();
     EXPECT_NE(std::find(box_texts.begin(), box_texts.end(),
-                        "registry2.type_mismatch[Type mismatch: value \"SystemComponent\" expected 4 found 1]"),
+                        "registry2.key_error[RegOpenKeyEx() failed: key "
+                        "\"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\" (2)]"),
               box_texts.end());
-    EXPECT_TRUE(result.window_seen);
-    EXPECT_EQ(shown, lines{"Norton AntiVirus"});
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(FindWindowW(L"#32770", removal_dialog_title), nullptr);
+}
+
+// Two entries with one display name: two lines, one map entry, and a pass runs
+// the command of the entry visited last only.
+TEST_F(removal_dialog_test, one_name_twice_runs_the_last_entry_only) {
+    add_product("a", "Norton AntiVirus", "keep");
+    add_product("b", "Norton AntiVirus", "remove");
+    lines before, after;
+    run([&](HWND window) {
+        before = list_lines(window, IDC_PRODUCTS);
+        click(window, IDC_REMOVE_ALL);
+        wait_until([&] { return uninstall_log() == "b\n" && list_lines(window, IDC_PRODUCTS).size() == 1; });
+        after = list_lines(window, IDC_PRODUCTS);
+        click(window, IDC_CANCEL);
+    });
+    EXPECT_EQ(before, (lines{"Norton AntiVirus", "Norton AntiVirus"}));
+    EXPECT_EQ(uninstall_log(), "b\n");
+    EXPECT_EQ(after, lines{"Norton AntiVirus"});
+    EXPECT_TRUE(list.has_entry(L"a"));
+}
+
+// Uninstallers that leave processes behind: the pass waits for what matters
+// to the rescan only.
+TEST_F(removal_dialog_test, a_pass_waits_for_an_uninstallers_processes_while_its_entry_stays) {
+    named_event started("keep-child-started");
+    named_event finish("keep-child-finish");
+    add_product("Kav", "Kaspersky Anti-Virus", "keep-child", " " + started.name() + " " + finish.name());
+    add_product("nav", "Norton AntiVirus", "remove");
+    std::string log_while_child_ran;
+    run([&](HWND window) {
+        click(window, IDC_REMOVE_ALL);
+        if (!started.wait()) return;
+        // Longer than the grace period: the entry is still there, so the
+        // pass must not go on.
+        Sleep(uninstaller_grace_milliseconds + 1000);
+        log_while_child_ran = uninstall_log();
+        finish.raise();
+        wait_until([&] { return list_lines(window, IDC_PRODUCTS) == lines{"Kaspersky Anti-Virus"}; });
+        click(window, IDC_CANCEL);
+    });
+    EXPECT_EQ(log_while_child_ran, "Kav\n") << "the next uninstaller started beside a running child";
+    EXPECT_EQ(uninstall_log(), "Kav\nKav child done\nnav\n");
+}
+
+TEST_F(removal_dialog_test, a_program_left_running_after_the_entry_went_holds_the_pass_for_the_grace_only) {
+    named_event started("linger-started");
+    named_event finish("linger-finish");
+    add_product("Kav", "Kaspersky Anti-Virus", "linger", " " + started.name() + " " + finish.name());
+    bool closed_while_child_ran = false;
+    run([&](HWND window) {
+        click(window, IDC_REMOVE_ALL);
+        if (!started.wait()) return;
+        closed_while_child_ran = wait_until([&] { return !IsWindow(window); }, 20000) &&
+                                 uninstall_log() == "Kav\n";
+    });
+    const std::string log_after_the_pass = uninstall_log();
+    finish.raise();
+    wait_until([&] { return uninstall_log() == "Kav\nKav child done\n"; });
+    EXPECT_TRUE(closed_while_child_ran) << "the window did not close by itself while the child ran";
+    EXPECT_EQ(log_after_the_pass, "Kav\n");
+    EXPECT_FALSE(list.has_entry(L"Kav"));
+}
+
+TEST_F(removal_dialog_test, a_copy_that_removes_the_entry_later_is_waited_for) {
+    add_product("Kav", "Kaspersky Anti-Virus", "handoff");
+    bool closed_by_itself = false;
+    const outcome result = run([&](HWND window) {
+        click(window, IDC_REMOVE_ALL);
+        closed_by_itself = wait_until([&] { return !IsWindow(window); });
+    });
+    EXPECT_TRUE(closed_by_itself) << "the rescan listed a product whose copy was still removing it";
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(uninstall_log(), "Kav\nKav copy done\n");
 }
 
 TEST(removal_dialog_link, opens_the_help_address) {
@@ -299,6 +393,7 @@ TEST(removal_dialog_link, opens_the_help_address) {
     list.add_product(L"nav", L"Norton AntiVirus 2007", L"n.exe");
     const http_handler_sandbox handler(own_directory() + "\\url_recorder.exe", temporary_path("opened") + ".txt");
     bool opened = false;
+    bool open_after_click = false;
     std::thread driver([&] {
         HWND window = wait_for_dialog(removal_dialog_title);
         if (!window) return;
@@ -306,11 +401,14 @@ TEST(removal_dialog_link, opens_the_help_address) {
         PostMessageA(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
         PostMessageA(link, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
         opened = wait_until([&] { return !handler.opened().empty(); });
+        Sleep(200);  // a window that the click closed would be gone by now
+        open_after_click = IsWindow(window) && list_lines(window, IDC_PRODUCTS) == lines{"Norton AntiVirus 2007"};
         click(window, IDC_IGNORE);
     });
     { removal_dialog dialog; }
     driver.join();
     EXPECT_TRUE(opened);
+    EXPECT_TRUE(open_after_click);
     EXPECT_EQ(handler.opened(), "http://www.orvanta.example/support/conflicting-software\n");
 }
 

@@ -5,6 +5,16 @@
 //                                                logs TAG, sets STARTED, waits (bounded)
 //                                                for FINISH, deletes KEY and logs
 //                                                "TAG done"
+//   fake_uninstaller LOG TAG linger KEY STARTED FINISH
+//                                                logs TAG, deletes KEY, and leaves a
+//                                                child running that sets STARTED, waits
+//                                                (bounded) for FINISH and logs
+//                                                "TAG child done"
+//   fake_uninstaller LOG TAG keep-child KEY STARTED FINISH
+//                                                the same, but leaves KEY installed
+//   fake_uninstaller LOG TAG handoff KEY         logs TAG and hands off to a copy that
+//                                                deletes KEY half a second later and
+//                                                logs "TAG copy done"
 #include <cstdio>
 #include <string>
 
@@ -41,12 +51,50 @@ bool wait_for(const char* name) {
     return set;
 }
 
+// Starts this program again with `arguments`; it runs on after we end.
+bool start_copy(const std::string& arguments) {
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string command = "\"" + std::string(self) + "\" " + arguments;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr, &startup,
+                        &started)) {
+        return false;
+    }
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    return true;
+}
+
+std::string quoted(const char* text) { return "\"" + std::string(text) + "\""; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 5) return 100;
     const std::string action = argv[3];
+    const std::string tag = argv[2];
+    if (action == "child" && argc == 7) {
+        signal(argv[5]);
+        if (!wait_for(argv[6])) return 2;
+        append_line(argv[1], (tag + " child done").c_str());
+        return 0;
+    }
+    if (action == "late-remove") {
+        Sleep(500);
+        remove_entry(argv[4]);
+        append_line(argv[1], (tag + " copy done").c_str());
+        return 0;
+    }
     append_line(argv[1], argv[2]);
+    if ((action == "linger" || action == "keep-child") && argc == 7) {
+        if (action == "linger") remove_entry(argv[4]);
+        const std::string child = quoted(argv[1]) + " " + tag + " child " + argv[4] + " " + argv[5] + " " + argv[6];
+        return start_copy(child) ? 0 : 2;
+    }
+    if (action == "handoff") return start_copy(quoted(argv[1]) + " " + tag + " late-remove " + argv[4]) ? 0 : 2;
     if (action == "remove") {
         remove_entry(argv[4]);
     } else if (action == "hold" && argc == 7) {
