@@ -1,5 +1,7 @@
 // The front-end's executable, started in a folder of its own beside a fixture
 // setup.exe, and driven as a user would drive it.
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -224,6 +226,53 @@ TEST_F(end_to_end_test, cancel_during_a_pass_never_starts_the_installer) {
     EXPECT_EQ(pages_opened(false), "");
 }
 
+TEST_F(end_to_end_test, a_missing_uninstall_list_is_shown_and_the_installer_still_runs) {
+    list.remove_list();
+    start();
+    std::vector<std::string> box_texts;
+    HWND box = wait_for_dialog(L"Unhandled Exception");
+    ASSERT_NE(box, nullptr);
+    box_texts = static_texts(box);
+    const bool window_meanwhile = FindWindowW(L"#32770", removal_dialog_title) != nullptr &&
+                                  IsWindowVisible(FindWindowW(L"#32770", removal_dialog_title));
+    SendMessageA(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(ended_cleanly());
+    EXPECT_NE(std::find(box_texts.begin(), box_texts.end(),
+                        "registry2.key_error[RegOpenKeyEx() failed: key "
+                        "\"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\" (2)]"),
+              box_texts.end());
+    EXPECT_FALSE(window_meanwhile);
+    EXPECT_TRUE(setup_ran()) << "not cancelled: the installation goes on";
+    EXPECT_EQ(pages_opened(true), welcome_page);
+}
+
+// An uninstaller that leaves a program running once its entry is gone (a
+// browser page, a tray program) holds the installation for the grace period
+// only.
+TEST_F(end_to_end_test, a_program_left_running_by_an_uninstaller_does_not_hold_the_installation) {
+    named_event started("linger-e2e-started");
+    named_event finish("linger-e2e-finish");
+    add_product("nav", "Norton AntiVirus 2007", "linger", " " + started.name() + " " + finish.name());
+    start();
+    HWND window = wait_for_dialog(removal_dialog_title);
+    ASSERT_NE(window, nullptr);
+    click(window, IDC_REMOVE_ALL);
+    ASSERT_TRUE(started.wait());
+    ASSERT_TRUE(wait_until([&] { return !list.has_entry(L"nav"); }, 5000));
+    const DWORD entry_gone = GetTickCount();
+    const bool closed = wait_until([&] { return !IsWindow(window); }, 20000);
+    const DWORD seconds_tenths = (GetTickCount() - entry_gone) / 100;
+    const bool setup_while_child_ran = wait_until([&] { return setup_ran(); }, 20000) &&
+                                       read_file(folder + "\\uninstall-log.txt") == "nav\n";
+    finish.raise();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(ended_cleanly());
+    EXPECT_TRUE(setup_while_child_ran) << "setup.exe waited for the program the uninstaller left";
+    std::printf("window closed %lu.%lu s after the entry went (grace %lu ms)\n", seconds_tenths / 10,
+                seconds_tenths % 10, static_cast<unsigned long>(3000));
+    wait_until([&] { return read_file(folder + "\\uninstall-log.txt") == "nav\nnav child done\n"; }, 5000);
+}
+
 // Runs `command_line` to its end; its exit code, or -1 when it did not run.
 long run_program(std::string command_line) {
     STARTUPINFOA startup{};
@@ -283,6 +332,58 @@ TEST_F(end_to_end_test, remove_all_runs_the_real_uninstallers) {
 
     EXPECT_EQ(run_program(std::string("msiexec.exe /x ") + package_code + " /qn"), 0);
     EXPECT_FALSE(list.has_entry(package_entry));
+}
+
+}  // namespace
+
+namespace {
+
+// Real installers in the registry views that the system has: a product whose
+// folder name the ANSI code page cannot hold, a product in both views and,
+// on 64-bit Windows, one in the 64-bit view only. Every product leaves with
+// its real uninstaller, and setup.exe starts.
+TEST_F(end_to_end_test, real_uninstallers_of_every_view_and_a_foreign_folder) {
+    const std::string installers = own_directory() + "\\installers\\";
+    const bool two_views = uninstall_list_sandbox::has_64_bit_view();
+    ASSERT_EQ(run_program("\"" + installers + "mcafee_setup.exe\" /S"), 0);
+    ASSERT_EQ(run_program("\"" + installers + "sophos_setup.exe\" /S"), 0);
+    std::vector<std::string> expected = {"McAfee VirusScan", "Sophos Anti-Virus"};
+    if (two_views) {
+        ASSERT_EQ(run_program("\"" + installers + "norton64_setup.exe\" /S"), 0);
+        ASSERT_EQ(run_program("\"" + installers + "sophos64_setup.exe\" /S"), 0);
+        ASSERT_TRUE(list.has_entry(L"NortonAV2007", list_view::bits_64));
+        ASSERT_FALSE(list.has_entry(L"NortonAV2007"));
+        expected = {"McAfee VirusScan", "Norton AntiVirus 2007", "Sophos Anti-Virus", "Sophos Anti-Virus"};
+    }
+    ASSERT_TRUE(list.has_entry(L"McAfeeVS") && list.has_entry(L"SophosAV"));
+
+    start();
+    HWND window = wait_for_dialog(removal_dialog_title);
+    ASSERT_NE(window, nullptr);
+    const std::vector<std::string> listed = list_lines(window, IDC_PRODUCTS);
+    click(window, IDC_REMOVE_ALL);
+    bool second_pass_needed = false;
+    if (two_views) {
+        // One name, two entries: the pass runs the entry visited last, the
+        // 64-bit one, and the rescan lists the other again.
+        second_pass_needed = wait_until([&] {
+            return list_lines(window, IDC_PRODUCTS) == std::vector<std::string>{"Sophos Anti-Virus"} &&
+                   !list.has_entry(L"SophosAV", list_view::bits_64);
+        }, 60000);
+        EXPECT_TRUE(list.has_entry(L"SophosAV"));
+        click(window, IDC_REMOVE_ALL);
+    }
+    EXPECT_TRUE(wait_until([&] { return !IsWindow(window); }, 60000)) << "the window did not close by itself";
+    EXPECT_TRUE(ended_cleanly(60000));
+
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(second_pass_needed, two_views);
+    EXPECT_FALSE(list.has_entry(L"McAfeeVS"));
+    EXPECT_FALSE(list.has_entry(L"SophosAV"));
+    EXPECT_FALSE(list.has_entry(L"SophosAV", list_view::bits_64));
+    EXPECT_FALSE(list.has_entry(L"NortonAV2007", list_view::bits_64));
+    EXPECT_TRUE(setup_ran());
+    EXPECT_EQ(pages_opened(true), welcome_page);
 }
 
 }  // namespace
