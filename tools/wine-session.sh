@@ -11,10 +11,11 @@ _vantle_wine_run=$(dirname "${BASH_SOURCE[0]}")/wine-run
 # Starts the wineserver of one prefix, making the prefix when needed.
 _vantle_prefix_start() {
   local prefix=$1 arch=$2 option=
-  [[ $arch == win64 ]] && option=--win64
+  if [[ $arch == win64 ]]; then option=--win64; fi
   [[ -f $prefix/.vantle-ready ]] || echo "creating the Wine prefix $prefix"
   mkdir -p "$prefix"
-  WINEARCH=$arch WINEPREFIX=$prefix wineserver -p
+  # A server that is already running for the prefix serves this run too.
+  WINEARCH=$arch WINEPREFIX=$prefix wineserver -p || true
   # The first program of a session starts the prefix's services, which would
   # keep its output pipes open; start them here, on nothing. It also turns
   # off Wine's crash dialog, which would keep a crashed program waiting for

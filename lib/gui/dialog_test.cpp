@@ -139,6 +139,33 @@ TEST(dialog, texts_come_directly_or_from_the_string_table) {
     window.destroy();
 }
 
+TEST(window_text, a_failing_set_names_the_call_and_the_system_text) {
+    base no_window(nullptr);
+    SetLastError(0);
+    ASSERT_FALSE(SetWindowTextW(nullptr, L"x"));
+    const DWORD code = GetLastError();
+    ASSERT_NE(code, 0u);
+    EXPECT_EQ(gui_error_of([&] { no_window.text.set(std::wstring(L"x")); }),
+              "SetWindowTextW failed: " + vantle::error_text(code));
+}
+
+// A dialog whose handler raises: the framework answers for it.
+class raising_dialog : public dialog {
+public:
+    raising_dialog() : dialog(test_template) {}
+    INT_PTR handle_message(HWND, UINT message, WPARAM, LPARAM) override {
+        if (message == ping) throw base::generic("from the handler");
+        return 0;
+    }
+};
+
+TEST(dialog, an_exception_from_the_handler_answers_the_message_with_zero) {
+    raising_dialog window;
+    EXPECT_EQ(window.send_message(ping, 0, 0), 0);
+    EXPECT_TRUE(IsWindow(window.handle()));
+    window.destroy();
+}
+
 TEST(dialog, messages_reach_the_handler_only_after_initialisation) {
     recording_dialog window;
     for (const UINT early : {UINT{WM_INITDIALOG}, UINT{WM_SETFONT}}) {

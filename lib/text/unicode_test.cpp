@@ -69,6 +69,15 @@ TEST(unicode, failures_raise_their_class_with_an_empty_message) {
     expect_raises<unmappable_character>([] { to_narrow(L"\u0100", direct_codepage); });
 }
 
+TEST(unicode, with_replacement_a_missing_character_becomes_the_default_one) {
+    using vantle::unicode::to_narrow_with_replacement;
+    EXPECT_EQ(to_narrow_with_replacement(L"Kaspersky \u4e2d\u6587 Anti-Virus", 1252), "Kaspersky ?? Anti-Virus");
+    EXPECT_EQ(to_narrow_with_replacement(L"caf\u00e9", 1252), "caf\xe9");
+    EXPECT_EQ(to_narrow_with_replacement(L"\u0100", vantle::unicode::direct_codepage), "?");
+    EXPECT_EQ(to_narrow_with_replacement(L"", 1252), "");
+    EXPECT_THROW(to_narrow_with_replacement(L"x", 4711), vantle::unicode::invalid_codepage);
+}
+
 TEST(unicode, utf8_runs_without_error_detection) {
     // Invalid in code page 932 and in UTF-8 alike; UTF-8 replaces instead of failing.
     EXPECT_NO_THROW(to_wide("\x81\x20", 65001));

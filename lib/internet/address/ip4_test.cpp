@@ -20,11 +20,18 @@ using namespace vantle::internet;
 using address::ip4;
 
 // Runs `action` on its own thread and gives up waiting after 20 seconds, so a
-// slow resolver cannot hang the test.
-std::string bounded_what_of(std::function<void()> action) {
+// slow resolver cannot hang the test. The thread owns everything it touches
+// (its copy of `action`, the promise and a socket environment of its own),
+// since it may outlive the test.
+std::string bounded_answer(std::function<std::string()> action) {
     auto outcome = std::make_shared<std::promise<std::string>>();
     auto answer = outcome->get_future();
-    std::thread([action, outcome] { outcome->set_value(what_of(action)); }).detach();
+    std::thread([action, outcome] {
+        const environment::guard own_network;
+        std::string text;
+        const std::string raised = what_of([&] { text = action(); });
+        outcome->set_value(raised == "nothing raised" ? text : raised);
+    }).detach();
     if (answer.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return "no answer within 20 s";
     return answer.get();
 }
@@ -53,15 +60,16 @@ TEST_F(ip4_test, resolves_localhost_to_a_loopback_address) {
 
 TEST_F(ip4_test, lookups_that_give_no_ipv4_address_raise) {
     EXPECT_EQ(what_of([] { ip4("::1", 80); }), "internet.address[GetAddrInfoA() walk failed]");
-    EXPECT_EQ(bounded_what_of([] { ip4("vantle-no-such-host.invalid", 80); }),
+    EXPECT_EQ(bounded_answer([] {
+                  ip4("vantle-no-such-host.invalid", 80);
+                  return std::string("nothing raised");
+              }),
               "internet.address.host_not_found[GetAddrInfoA() failed]");
 }
 
 TEST_F(ip4_test, reverse_lookup_falls_back_to_the_numeric_text) {
     const ip4 address("192.0.2.1", 80);  // documentation range: no reverse name
-    std::string text;
-    EXPECT_EQ(bounded_what_of([&] { text = address.to_string(NI_NAMEREQD); }), "nothing raised");
-    EXPECT_EQ(text, "192.0.2.1");
+    EXPECT_EQ(bounded_answer([address] { return address.to_string(NI_NAMEREQD); }), "192.0.2.1");
 }
 
 TEST_F(ip4_test, assign_takes_exactly_sixteen_bytes) {
