@@ -226,6 +226,30 @@ TEST_F(end_to_end_test, cancel_during_a_pass_never_starts_the_installer) {
     EXPECT_EQ(pages_opened(false), "");
 }
 
+// The installer is the current directory's setup.exe, not another program
+// of that name beside the front-end.
+TEST_F(end_to_end_test, the_installer_comes_from_the_current_directory) {
+    const std::string elsewhere = folder + "\\bin";
+    ASSERT_TRUE(CreateDirectoryA(elsewhere.c_str(), nullptr));
+    ASSERT_TRUE(CopyFileA((own_directory() + "\\install.exe").c_str(), (elsewhere + "\\install.exe").c_str(), FALSE));
+    // A stand-in that does nothing and leaves no record.
+    ASSERT_TRUE(
+        CopyFileA((own_directory() + "\\fake_uninstaller.exe").c_str(), (elsewhere + "\\setup.exe").c_str(), FALSE));
+    std::string command_line = "\"" + elsewhere + "\\install.exe\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(CreateProcessA(nullptr, &command_line[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                               &startup, &started));
+    CloseHandle(started.hThread);
+    front_end = started.hProcess;
+    const bool ended = ended_cleanly();
+    for (const char* name : {"install.exe", "setup.exe"}) DeleteFileA((elsewhere + "\\" + name).c_str());
+    wait_until([&] { return RemoveDirectoryA(elsewhere.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; }, 5000);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(setup_ran()) << "the setup.exe beside the front-end ran instead";
+}
+
 TEST_F(end_to_end_test, a_missing_uninstall_list_is_shown_and_the_installer_still_runs) {
     list.remove_list();
     start();
