@@ -85,8 +85,11 @@ protected:
         list.add_product(wide(key), wide(name), wide(command));
     }
 
-    void start(const std::string& arguments = "") {
-        std::string command_line = "\"" + folder + "\\install.exe\"" + arguments;
+    // Starts the front-end in the test folder, from `program_folder` (the
+    // test folder when empty).
+    void start(const std::string& arguments = "", const std::string& program_folder = "") {
+        const std::string from = program_folder.empty() ? folder : program_folder;
+        std::string command_line = "\"" + from + "\\install.exe\"" + arguments;
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION started{};
@@ -235,14 +238,7 @@ TEST_F(end_to_end_test, the_installer_comes_from_the_current_directory) {
     // A stand-in that does nothing and leaves no record.
     ASSERT_TRUE(
         CopyFileA((own_directory() + "\\fake_uninstaller.exe").c_str(), (elsewhere + "\\setup.exe").c_str(), FALSE));
-    std::string command_line = "\"" + elsewhere + "\\install.exe\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    ASSERT_TRUE(CreateProcessA(nullptr, &command_line[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                               &startup, &started));
-    CloseHandle(started.hThread);
-    front_end = started.hProcess;
+    start("", elsewhere);
     const bool ended = ended_cleanly();
     for (const char* name : {"install.exe", "setup.exe"}) DeleteFileA((elsewhere + "\\" + name).c_str());
     wait_until([&] { return RemoveDirectoryA(elsewhere.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; }, 5000);

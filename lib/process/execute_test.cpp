@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -81,17 +82,18 @@ TEST(execute, without_wait_returns_while_the_program_runs) {
     finish.raise();
 }
 
-TEST(execute, with_wait_also_waits_for_the_copy_a_program_hands_its_work_to) {
+// Whether `wait_for` (given the command line) returned only after the copy
+// that the started program hands its work to had finished.
+void expect_wait_for_handed_off_copy(const std::string& purpose,
+                                     const std::function<bool(const std::string& command)>& wait_for) {
     scratch_folder folder;
     const std::string marker = folder.file("copy-done");
-    named_event started("copy-started");
-    named_event finish("copy-finish");
-
+    named_event started(purpose + "-started");
+    named_event finish(purpose + "-finish");
     bool marker_when_returned = false;
     bool answer = false;
     std::thread runner([&] {
-        answer = execute(fixture + " handoff " + started.name() + " " + finish.name() + " \"" + marker + "\"", "",
-                         true);
+        answer = wait_for(fixture + " handoff " + started.name() + " " + finish.name() + " \"" + marker + "\"");
         marker_when_returned = file_exists(marker);
     });
     // The copy says so once the program it came from has ended.
@@ -100,6 +102,10 @@ TEST(execute, with_wait_also_waits_for_the_copy_a_program_hands_its_work_to) {
     runner.join();
     EXPECT_TRUE(answer);
     EXPECT_TRUE(marker_when_returned) << "returned before the copy had finished its work";
+}
+
+TEST(execute, with_wait_also_waits_for_the_copy_a_program_hands_its_work_to) {
+    expect_wait_for_handed_off_copy("copy", [](const std::string& command) { return execute(command, "", true); });
 }
 
 TEST(execute, joins_directory_and_command_and_runs_in_the_directory) {
@@ -171,27 +177,14 @@ TEST(execute, a_console_program_gets_no_console) {
     EXPECT_EQ(read_file(out), "no console");
 }
 
-// A program that hands off to a copy and ends: the copy is waited for by
-// counting the job's processes alone, as when the job's notification is lost.
+// The copy is waited for by counting the job's processes alone, as when the
+// job's notification is lost.
 TEST(run_and_wait, waits_for_a_handed_off_copy_without_the_job_notification) {
-    scratch_folder folder;
-    const std::string marker = folder.file("copy-done");
-    named_event started("poll-started");
-    named_event finish("poll-finish");
-    tree_wait how;
-    how.use_job_notifications = false;
-    bool marker_when_returned = false;
-    bool answer = false;
-    std::thread runner([&] {
-        answer = run_and_wait(wide(fixture + " handoff " + started.name() + " " + finish.name() + " \"" + marker + "\""),
-                              how);
-        marker_when_returned = file_exists(marker);
+    expect_wait_for_handed_off_copy("poll", [](const std::string& command) {
+        tree_wait how;
+        how.use_job_notifications = false;
+        return run_and_wait(wide(command), how);
     });
-    ASSERT_TRUE(started.wait()) << "the copy did not start";
-    finish.raise();
-    runner.join();
-    EXPECT_TRUE(answer);
-    EXPECT_TRUE(marker_when_returned) << "returned before the copy had finished its work";
 }
 
 // A child left running after the program ends: waited for while the work is
