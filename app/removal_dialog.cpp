@@ -8,6 +8,7 @@
 #include "process/execute.hpp"
 #include "process/load_string.hpp"
 #include "resource_ids.h"
+#include "sync/scope.hpp"
 
 namespace {
 
@@ -29,15 +30,10 @@ HBRUSH link_brush() {
 // whoever holds the ticket last.
 class removal_dialog::pass_ticket {
 public:
-    explicit pass_ticket(removal_dialog& dialog) : dialog_(dialog) { dialog_.workers.lock(); }
-    ~pass_ticket() {
-        dialog_.pass_running_ = false;
-        try {
-            dialog_.workers.unlock();
-        } catch (...) {
-            // Only a failing event call gets here; nothing can be done about it.
-        }
-    }
+    explicit pass_ticket(removal_dialog& dialog) : dialog_(dialog), entry_(&dialog.workers) {}
+    // Allows the next click, then leaves the turnstile (the guard swallows a
+    // failing leave).
+    ~pass_ticket() { dialog_.pass_running_ = false; }
     pass_ticket(const pass_ticket&) = delete;
     pass_ticket& operator=(const pass_ticket&) = delete;
 
@@ -45,6 +41,7 @@ public:
 
 private:
     removal_dialog& dialog_;
+    vantle::scope entry_;
 };
 
 removal_dialog::removal_dialog() : dialog(IDD_REMOVAL) {

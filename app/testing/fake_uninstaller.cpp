@@ -20,7 +20,11 @@
 
 #include <windows.h>
 
+#include "testing/test_support.hpp"
+
 namespace {
+
+using vantle::testing::start_copy_of_this_program;
 
 void append_line(const char* log, const char* line) {
     // Several uninstallers may log one after the other; appending is enough.
@@ -51,23 +55,6 @@ bool wait_for(const char* name) {
     return set;
 }
 
-// Starts this program again with `arguments`; it runs on after we end.
-bool start_copy(const std::string& arguments) {
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string command = "\"" + std::string(self) + "\" " + arguments;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr, &startup,
-                        &started)) {
-        return false;
-    }
-    CloseHandle(started.hThread);
-    CloseHandle(started.hProcess);
-    return true;
-}
-
 std::string quoted(const char* text) { return "\"" + std::string(text) + "\""; }
 
 }  // namespace
@@ -92,9 +79,9 @@ int main(int argc, char** argv) {
     if ((action == "linger" || action == "keep-child") && argc == 7) {
         if (action == "linger") remove_entry(argv[4]);
         const std::string child = quoted(argv[1]) + " " + tag + " child " + argv[4] + " " + argv[5] + " " + argv[6];
-        return start_copy(child) ? 0 : 2;
+        return start_copy_of_this_program(child) == 0 ? 0 : 2;
     }
-    if (action == "handoff") return start_copy(quoted(argv[1]) + " " + tag + " late-remove " + argv[4]) ? 0 : 2;
+    if (action == "handoff") return start_copy_of_this_program(quoted(argv[1]) + " " + tag + " late-remove " + argv[4]) == 0 ? 0 : 2;
     if (action == "remove") {
         remove_entry(argv[4]);
     } else if (action == "hold" && argc == 7) {

@@ -19,7 +19,11 @@
 
 #include <windows.h>
 
+#include "testing/test_support.hpp"
+
 namespace {
+
+using vantle::testing::start_copy_of_this_program;
 
 constexpr DWORD longest_wait = 60000;
 
@@ -40,20 +44,9 @@ void set_event(const char* name) {
 }
 
 int hand_off(char** argv) {
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string command = "\"" + std::string(self) + "\" copy " + std::to_string(GetCurrentProcessId()) + " " +
-                          argv[2] + " " + argv[3] + " \"" + argv[4] + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr,
-                        &startup, &started)) {
-        return 2;
-    }
-    CloseHandle(started.hThread);
-    CloseHandle(started.hProcess);
-    return 0;
+    const std::string arguments = "copy " + std::to_string(GetCurrentProcessId()) + " " + argv[2] + " " + argv[3] +
+                                  " \"" + argv[4] + "\"";
+    return start_copy_of_this_program(arguments) == 0 ? 0 : 2;
 }
 
 int copy(char** argv) {
@@ -65,23 +58,6 @@ int copy(char** argv) {
     set_event(argv[3]);
     if (!wait_for_event(argv[4])) return 3;
     if (FILE* marker = std::fopen(argv[5], "w")) std::fclose(marker);
-    return 0;
-}
-
-// Starts `arguments` in a copy of this program; the error code, 0 on success.
-DWORD start_copy(const std::string& arguments, DWORD flags) {
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string command = "\"" + std::string(self) + "\" " + arguments;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, DETACHED_PROCESS | flags, nullptr, nullptr,
-                        &startup, &started)) {
-        return GetLastError();
-    }
-    CloseHandle(started.hThread);
-    CloseHandle(started.hProcess);
     return 0;
 }
 
@@ -131,7 +107,7 @@ int main(int argc, char** argv) {
         return write_text(argv[2], console ? "console" : "no console");
     }
     if (mode == "leave-child" && argc == 5) {
-        return start_copy(std::string("child ") + argv[2] + " " + argv[3] + " \"" + argv[4] + "\"", 0) == 0 ? 0 : 2;
+        return start_copy_of_this_program(std::string("child ") + argv[2] + " " + argv[3] + " \"" + argv[4] + "\"") == 0 ? 0 : 2;
     }
     if (mode == "child" && argc == 5) {
         set_event(argv[2]);
@@ -139,7 +115,7 @@ int main(int argc, char** argv) {
         return write_text(argv[4], "done");
     }
     if (mode == "breakaway" && argc == 3) {
-        const DWORD error = start_copy("exit 0", CREATE_BREAKAWAY_FROM_JOB);
+        const DWORD error = start_copy_of_this_program("exit 0", CREATE_BREAKAWAY_FROM_JOB);
         return write_text(argv[2], error == 0 ? "started" : std::to_string(error));
     }
     return 100;

@@ -28,6 +28,11 @@ private:
     HANDLE event_;
 };
 
+// For fixture programs: starts this program again, detached, with
+// `arguments` and extra creation `flags`; it runs on after the caller ends.
+// 0 on success, else the system's error code.
+DWORD start_copy_of_this_program(const std::string& arguments, DWORD flags = 0);
+
 // The folder of the running test program, where its fixture programs are.
 std::string own_directory();
 
