@@ -1,10 +1,24 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "internet/http/request.hpp"
 
 namespace vantle::internet::http {
+
+// What a server can make an exchange hold, whatever it sends. A response
+// beyond one of them raises invalid_response.
+// A status line, header line or chunk-size line.
+constexpr std::size_t max_line_length = 64 * 1024;
+// All status and header lines of a response, interim ones included, each
+// line end counted as one byte.
+constexpr std::size_t max_head_size = 256 * 1024;
+// Header lines of a response, interim ones included.
+constexpr std::size_t max_header_count = 256;
+// Storage reserved for the body from "Content-Length" before any of it has
+// arrived; beyond it the body grows as its bytes come.
+constexpr std::size_t max_body_reservation = 4 * 1024 * 1024;
 
 // What a server answered: the final status, its headers and the body bytes
 // as received (only the chunk framing removed).
@@ -14,17 +28,39 @@ struct response {
     std::string body;
 };
 
+// Takes a response body piece by piece as it arrives, in place of
+// response::body, so that the body is never held whole.
+class body_sink {
+public:
+    virtual ~body_sink() = default;
+    // The next `count` (at least 1) bytes of the body. An exception raised
+    // here ends the exchange and passes through unchanged.
+    virtual void write(const char* bytes, std::size_t count) = 0;
+};
+
 // One exchange over a fresh connection to the request's address: writes the
 // request line (`method`, the path, HTTP/1.1), the headers and the body,
 // reads the response and closes the connection, whichever way it ends.
 // Blocks the calling thread; every wait for data is bounded by 30 seconds.
-// Raises closed (the connection failed or ended early), aborted (the
-// monitor said stop), invalid_response, the code-word error of a bad chunk
-// size, and the transport's other failures unchanged.
+// A body with "Content-Length" must be exactly that long: more bytes raise
+// closed as soon as they arrive, and so does a connection reset before the
+// length is met (or at all, without the header).
+// Raises closed (the connection failed or ended early; when a transport
+// failure was the cause, it is nested in the exception), aborted (the
+// monitor said stop), invalid_response (also for a line or head beyond the
+// limits above), the code-word error of a bad chunk size, the transport's
+// other failures unchanged, and std::length_error for an announced length
+// that the body's string cannot hold.
 response exchange(const std::string& method, const request& to_send, monitor_type& monitor);
+// The same with the body handed to `sink` and left out of the response; no
+// length is then too large. The monitor's on_response_body is given an empty
+// text, the count of body bytes so far (modulo 2^32), the piece's length and
+// the announced length (modulo 2^32).
+response exchange(const std::string& method, const request& to_send, monitor_type& monitor, body_sink& sink);
 
 // exchange() with "GET".
 response get(const request& to_send, monitor_type& monitor);
 response get(const request& to_send);
+response get(const request& to_send, monitor_type& monitor, body_sink& sink);
 
 }  // namespace vantle::internet::http

@@ -43,6 +43,7 @@ void raise_socket_error(socket_call call, int code) {
         if (call == socket_call::connect) throw tcp::network_unreachable(failure);
         break;
     case WSAENETRESET:
+    case WSAECONNABORTED:  // the local system gave the connection up, as after a retransmission time-out
     case WSAECONNRESET:
         if (streaming) throw tcp::connection_reset(failure);
         break;

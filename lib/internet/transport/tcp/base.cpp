@@ -1,6 +1,8 @@
 #include "internet/transport/tcp/base.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 namespace vantle::internet::transport::tcp {
 namespace {
@@ -44,51 +46,75 @@ void base::set_receive_timeout() {
     }
 }
 
+std::size_t base::fill_into(char* destination, std::size_t size) {
+    fill();
+    const std::size_t taken = std::min(size, receive_buffer_.size());
+    std::memcpy(destination, receive_buffer_.data(), taken);
+    receive_buffer_.consume(taken);
+    return taken;
+}
+
 void base::write(const std::string& bytes) {
-    send_buffer_.insert(send_buffer_.end(), bytes.begin(), bytes.end());
+    send_buffer_ += bytes;
     flush();
 }
 
 void base::write_line(const std::string& text, bool flush_now) {
-    send_buffer_.insert(send_buffer_.end(), text.begin(), text.end());
-    send_buffer_.push_back('\r');
-    send_buffer_.push_back('\n');
+    send_buffer_ += text;
+    send_buffer_ += "\r\n";
     if (flush_now) flush();
 }
 
-void base::read_line(std::string& line) {
-    // Bytes already scanned stay in the buffer and are not scanned again.
+void base::read_line(std::string& line) { read_line(line, std::numeric_limits<std::size_t>::max()); }
+
+bool base::read_line(std::string& line, std::size_t limit) {
+    // Bytes already scanned stay in the buffer and are not scanned again; a
+    // fill may move them, so positions are offsets.
     std::size_t scanned = 0;
     for (;;) {
-        const auto end = std::find_if(receive_buffer_.begin() + static_cast<std::ptrdiff_t>(scanned),
-                                      receive_buffer_.end(), is_line_end);
-        if (end != receive_buffer_.end()) {
-            scanned = static_cast<std::size_t>(end - receive_buffer_.begin());
+        const char* const front = receive_buffer_.data();
+        const std::size_t buffered = receive_buffer_.size();
+        const std::size_t end = static_cast<std::size_t>(std::find_if(front + scanned, front + buffered, is_line_end) - front);
+        if (end < buffered || buffered > limit) {
+            scanned = end;
             break;
         }
-        scanned = receive_buffer_.size();
+        scanned = buffered;
         fill();
     }
-    const char terminator = receive_buffer_[scanned];
-    line.assign(receive_buffer_.begin(), receive_buffer_.begin() + static_cast<std::ptrdiff_t>(scanned));
-    receive_buffer_.erase(receive_buffer_.begin(), receive_buffer_.begin() + static_cast<std::ptrdiff_t>(scanned) + 1);
+    if (scanned > limit) {
+        line.assign(receive_buffer_.data(), limit);
+        return false;
+    }
+    const char terminator = receive_buffer_.data()[scanned];
+    line.assign(receive_buffer_.data(), scanned);
+    receive_buffer_.consume(scanned + 1);
 
     // CR LF and LF CR are one line end; CR CR and LF LF are two.
     if (receive_buffer_.empty()) fill();
-    const char next = receive_buffer_.front();
-    if (is_line_end(next) && next != terminator) receive_buffer_.pop_front();
+    const char next = receive_buffer_.data()[0];
+    if (is_line_end(next) && next != terminator) receive_buffer_.consume(1);
+    return true;
 }
 
 void base::read(unsigned count, std::string& bytes) {
     if (receive_buffer_.empty()) fill();
     const std::size_t taken = std::min<std::size_t>(count, receive_buffer_.size());
-    bytes.assign(receive_buffer_.begin(), receive_buffer_.begin() + static_cast<std::ptrdiff_t>(taken));
-    receive_buffer_.erase(receive_buffer_.begin(), receive_buffer_.begin() + static_cast<std::ptrdiff_t>(taken));
+    bytes.assign(receive_buffer_.data(), taken);
+    receive_buffer_.consume(taken);
+}
+
+std::size_t base::read(char* destination, std::size_t count) {
+    if (receive_buffer_.empty()) return fill_into(destination, count);
+    const std::size_t taken = std::min(count, receive_buffer_.size());
+    std::memcpy(destination, receive_buffer_.data(), taken);
+    receive_buffer_.consume(taken);
+    return taken;
 }
 
 void base::read_available(std::string& bytes) {
     if (receive_buffer_.empty()) fill();
-    bytes.assign(receive_buffer_.begin(), receive_buffer_.end());
+    bytes.assign(receive_buffer_.data(), receive_buffer_.size());
     receive_buffer_.clear();
 }
 

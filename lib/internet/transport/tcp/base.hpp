@@ -1,12 +1,21 @@
 #pragma once
 
-#include <deque>
+#include <cstddef>
 #include <string>
 
 #include "internet/transport/base.hpp"
 #include "internet/transport/errors.hpp"
+#include "internet/transport/tcp/receive_buffer.hpp"
 
 namespace vantle::internet::transport::tcp {
+
+// Bytes asked for by one receive call. Under Wine a recv costs the same
+// whatever its size, so the size sets the throughput of every stream.
+#ifdef VANTLE_TCP_RECEIVE_SIZE
+constexpr std::size_t receive_size = VANTLE_TCP_RECEIVE_SIZE;  // a benchmark's build only
+#else
+constexpr std::size_t receive_size = 65536;
+#endif
 
 // A connected byte stream with a send buffer and a receive buffer. Writes
 // collect in the send buffer until flush(); reads are served from the
@@ -37,6 +46,11 @@ public:
     virtual void flush() = 0;
     // Appends at least one received byte to the receive buffer, or raises.
     virtual void fill() = 0;
+    // Receives at least one and at most `size` bytes straight into
+    // `destination`, past the receive buffer; returns the count or raises.
+    // This one goes through fill() and the buffer; a stream that can do
+    // better overrides it.
+    virtual std::size_t fill_into(char* destination, std::size_t size);
 
     void write(const std::string& bytes);
     // Appends text, CR and LF; transmits only when `flush_now` is set.
@@ -45,14 +59,22 @@ public:
     // beyond the line end: a peer that closes right after it leaves the line
     // in `line` and raises connection_closed.
     void read_line(std::string& line);
+    // The same for a line of at most `limit` bytes. When no line end comes
+    // within `limit` + 1 bytes, returns false with the first `limit` bytes in
+    // `line`, all left unread; the receive buffer then holds at most `limit`
+    // plus one receive.
+    bool read_line(std::string& line, std::size_t limit);
     // At most `count` bytes; fills only when nothing is buffered.
     void read(unsigned count, std::string& bytes);
+    // The same into `destination`, returning the count. With nothing
+    // buffered, receives straight into `destination` (fill_into).
+    std::size_t read(char* destination, std::size_t count);
     // Everything buffered, after one fill when nothing is.
     void read_available(std::string& bytes);
 
 protected:
-    std::deque<char> send_buffer_;
-    std::deque<char> receive_buffer_;
+    std::string send_buffer_;
+    receive_buffer receive_buffer_;
 };
 
 }  // namespace vantle::internet::transport::tcp

@@ -19,17 +19,18 @@ public:
     void fill() override {
         ++fills;
         if (pieces_.empty()) throw connection_closed("recv() failed");
-        receive_buffer_.insert(receive_buffer_.end(), pieces_.front().begin(), pieces_.front().end());
+        receive_buffer_.append(pieces_.front().data(), pieces_.front().size());
         pieces_.pop_front();
     }
     void flush() override {
         ++flushes;
-        sent.append(send_buffer_.begin(), send_buffer_.end());
+        sent += send_buffer_;
         send_buffer_.clear();
     }
 
-    void buffer(const std::string& bytes) { receive_buffer_.insert(receive_buffer_.end(), bytes.begin(), bytes.end()); }
-    std::string buffered() const { return std::string(receive_buffer_.begin(), receive_buffer_.end()); }
+    void buffer(const std::string& bytes) { receive_buffer_.append(bytes.data(), bytes.size()); }
+    std::string buffered() const { return std::string(receive_buffer_.data(), receive_buffer_.size()); }
+    std::size_t buffer_capacity() const { return receive_buffer_.capacity(); }
     std::size_t unsent() const { return send_buffer_.size(); }
 
     int fills = 0;

@@ -1,6 +1,7 @@
 #include "internet/transport/tcp/raw.hpp"
 
-#include <vector>
+#include <algorithm>
+#include <limits>
 
 namespace vantle::internet::transport::tcp {
 
@@ -8,15 +9,19 @@ void raw::flush() {
     if (send_buffer_.empty()) return;
     // The buffer is emptied before anything is sent: a failure part-way loses
     // the rest of the block rather than sending it twice.
-    const std::vector<char> block(send_buffer_.begin(), send_buffer_.end());
-    send_buffer_.clear();
+    std::string block;
+    block.swap(send_buffer_);
     send(block.data(), static_cast<unsigned>(block.size()));
 }
 
 void raw::fill() {
-    char buffer[8192];
-    const int count = receive(buffer, sizeof buffer);
-    receive_buffer_.insert(receive_buffer_.end(), buffer, buffer + count);
+    char* const free_space = receive_buffer_.prepare(receive_size);
+    receive_buffer_.commit(static_cast<std::size_t>(receive(free_space, static_cast<int>(receive_size))));
+}
+
+std::size_t raw::fill_into(char* destination, std::size_t size) {
+    const std::size_t asked = std::min<std::size_t>(size, std::numeric_limits<int>::max());
+    return static_cast<std::size_t>(receive(destination, static_cast<int>(asked)));
 }
 
 int raw::receive(char* buffer, int size) {

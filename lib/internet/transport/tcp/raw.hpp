@@ -5,11 +5,13 @@
 namespace vantle::internet::transport::tcp {
 
 // The plain TCP stream: flush is one send loop, fill one recv of up to
-// 8,192 bytes.
+// receive_size bytes into the receive buffer's free space.
 class raw : public base {
 public:
     void flush() override;
     void fill() override;
+    // One recv straight into `destination`.
+    std::size_t fill_into(char* destination, std::size_t size) override;
 
 private:
     // The positive count received into `buffer`; raises on 0 or an error.
