@@ -12,6 +12,7 @@ http_servers_start() {
   # The files, made once: a large one for the downloader, a smaller one.
   [[ -s $root/large.bin ]] || head -c $((100 * 1024 * 1024)) /dev/urandom >"$root/large.bin"
   [[ -s $root/medium.bin ]] || head -c $((3 * 1024 * 1024 + 123)) /dev/urandom >"$root/medium.bin"
+  [[ -s $root/huge.bin ]] || head -c $((256 * 1024 * 1024)) /dev/urandom >"$root/huge.bin"
 
   _vantle_nginx_pid= _vantle_node_pid=
   local port

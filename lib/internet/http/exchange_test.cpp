@@ -2,58 +2,19 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
 #include "coding/translate.hpp"
 #include "internet/environment/guard.hpp"
-#include "internet/transport/tcp/loopback_peer.hpp"
+#include "internet/http/testing/scripted_server.hpp"
 
 namespace {
 
 using namespace vantle::internet;
-
-// A server on 127.0.0.1 that reads one request head, answers with the given
-// bytes, then either closes or holds the connection open until the test is
-// done with it (at most `hold_ms`).
-class scripted_server {
-public:
-    explicit scripted_server(std::string reply, DWORD hold_ms = 0)
-        : release_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
-          peer_(std::make_unique<loopback_peer>([this, reply, hold_ms](SOCKET connection) {
-              const DWORD patience = 5000;  // bounds every wait of the server
-              setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&patience), sizeof patience);
-              std::string head;
-              char byte;
-              while (head.find("\r\n\r\n") == std::string::npos && recv(connection, &byte, 1, 0) == 1) head += byte;
-              request_head = head;
-              loopback_peer::send_all(connection, reply);
-              if (!hold_ms) return;  // closing at once ends a body without length
-              WaitForSingleObject(release_, hold_ms);
-              // Whether the client has closed its end (recv answers 0 at once).
-              closed_by_client = recv(connection, &byte, 1, 0) == 0;
-          })) {}
-    ~scripted_server() {
-        SetEvent(release_);
-        peer_.reset();
-        CloseHandle(release_);
-    }
-
-    std::string url(const std::string& path = "/") const {
-        return "http://127.0.0.1:" + std::to_string(peer_->port()) + path;
-    }
-    void finish() {
-        SetEvent(release_);
-        peer_.reset();
-    }
-
-    std::string request_head;
-    bool closed_by_client = false;
-
-private:
-    HANDLE release_;
-    std::unique_ptr<loopback_peer> peer_;
-};
+using http::testing::fetch;
+using http::testing::scripted_server;
 
 // Records what the exchange tells it; can stop at the first body piece.
 class recording_monitor : public http::monitor_type {
@@ -80,22 +41,6 @@ public:
 class exchange_test : public ::testing::Test {
 protected:
     environment::guard network;
-
-    // The response to `reply`, or the what() of what the exchange raised.
-    static http::response fetch(scripted_server& server, std::string& failure, http::monitor_type* monitor = nullptr,
-                                const std::string& path = "/") {
-        try {
-            const http::request to_send(server.url(path));
-            http::monitor_type plain;
-            http::response answer = http::get(to_send, monitor ? *monitor : plain);
-            server.finish();
-            return answer;
-        } catch (const std::exception& raised) {
-            failure = raised.what();
-        }
-        server.finish();
-        return {};
-    }
 };
 
 TEST_F(exchange_test, sends_exactly_the_request_head_and_reads_the_answer) {
@@ -144,36 +89,66 @@ TEST_F(exchange_test, reads_status_lines_and_header_blocks) {
     }
 }
 
-TEST_F(exchange_test, interim_100_responses_leave_only_the_final_head) {
-    scripted_server server("HTTP/1.1 100 Continue\r\nX-Interim: yes\r\n\r\nHTTP/1.1 200 OK\r\nX-Final: yes\r\n\r\nbody");
-    recording_monitor monitor;
-    std::string failure;
-    const http::response answer = fetch(server, failure, &monitor);
-    EXPECT_EQ(failure, "");
-    EXPECT_EQ(monitor.statuses, (std::vector<int>{100, 200}));
-    EXPECT_EQ(monitor.response_headers, (std::vector<std::string>{"X-Interim=yes", "X-Final=yes"}));
-    EXPECT_EQ(answer.status, 200);
-    EXPECT_EQ(answer.headers, (http::header_map{{"X-Final", "yes"}}));
-    EXPECT_EQ(answer.body, "body");
+TEST_F(exchange_test, interim_responses_leave_only_the_final_head) {
+    struct row {
+        const char* name;
+        std::string interim;
+        std::vector<int> statuses;
+        std::vector<std::string> headers;
+    };
+    const row rows[] = {
+        {"100 Continue", "HTTP/1.1 100 Continue\r\nX-Interim: yes\r\n\r\n", {100, 200}, {"X-Interim=yes", "X-Final=yes"}},
+        {"103 Early Hints", "HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\n\r\n", {103, 200},
+         {"Link=</a.css>; rel=preload", "X-Final=yes"}},
+        {"102 then 199", "HTTP/1.1 102 Processing\r\n\r\nHTTP/1.1 199 Whatever\r\n\r\n", {102, 199, 200}, {"X-Final=yes"}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        scripted_server server(r.interim + "HTTP/1.1 200 OK\r\nX-Final: yes\r\n\r\nbody");
+        recording_monitor monitor;
+        std::string failure;
+        const http::response answer = fetch(server, failure, &monitor);
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(monitor.statuses, r.statuses);
+        EXPECT_EQ(monitor.response_headers, r.headers);
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.headers, (http::header_map{{"X-Final", "yes"}}));
+        EXPECT_EQ(answer.body, "body");
+    }
 }
 
-TEST_F(exchange_test, an_announced_length_must_be_met_at_the_close) {
+TEST_F(exchange_test, switching_protocols_is_a_final_response) {
+    scripted_server server("HTTP/1.1 101 Switching Protocols\r\nUpgrade: other\r\n\r\nother bytes");
+    std::string failure;
+    const http::response answer = fetch(server, failure);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(answer.status, 101);
+    EXPECT_EQ(answer.body, "other bytes");
+}
+
+TEST_F(exchange_test, an_announced_length_must_be_met_at_the_end) {
     struct row {
         const char* name;
         std::string reply;
+        bool reset;  // the server resets the connection instead of closing it
         std::string failure;
         std::string body;
     };
     const row rows[] = {
-        {"shorter", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nabc", "http.closed[]", ""},
-        {"equal", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nabcde", "", "abcde"},
-        {"longer", "HTTP/1.1 200 OK\r\ncontent-length: 5\r\n\r\nabcdefg", "http.closed[]", ""},
-        {"zero", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", "", ""},
-        {"no length", "HTTP/1.1 200 OK\r\n\r\nwhatever comes", "", "whatever comes"},
+        {"shorter", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nabc", false, "http.closed[]", ""},
+        {"equal", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nabcde", false, "", "abcde"},
+        {"longer", "HTTP/1.1 200 OK\r\ncontent-length: 5\r\n\r\nabcdefg", false, "http.closed[]", ""},
+        {"zero", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", false, "", ""},
+        {"zero, then bytes", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\nx", false, "http.closed[]", ""},
+        {"no length", "HTTP/1.1 200 OK\r\n\r\nwhatever comes", false, "", "whatever comes"},
+        {"no length, reset", "HTTP/1.1 200 OK\r\n\r\nhello", true, "http.closed[]", ""},
+        {"length met, reset", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", true, "", "hello"},
+        {"length not met, reset", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nhello", true, "http.closed[]", ""},
+        {"zero, reset", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", true, "", ""},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        scripted_server server(r.reply);
+        scripted_server server = r.reset ? scripted_server(http::testing::reply_then_reset(r.reply)) : scripted_server(r.reply);
         std::string failure;
         const http::response answer = fetch(server, failure);
         EXPECT_EQ(failure, r.failure);
@@ -211,6 +186,27 @@ TEST_F(exchange_test, chunked_bodies_lose_their_framing) {
     }
 }
 
+// Every split of a chunked response into two transmissions gives the same
+// body: the framing does not depend on where a receive ends.
+TEST_F(exchange_test, chunks_decode_the_same_at_every_split) {
+    const std::string reply = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                              "4\r\nWiki\r\n\r\n5\r\npedia\r\nE\r\n in\r\n\r\nchunks.\r\n0\r\n\r\n";
+    for (std::size_t split = 1; split < reply.size(); ++split) {
+        SCOPED_TRACE(split);
+        scripted_server server([&reply, split](SOCKET connection) {
+            const BOOL no_delay = TRUE;
+            setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&no_delay), sizeof no_delay);
+            loopback_peer::send_all(connection, reply.substr(0, split));
+            Sleep(20);
+            loopback_peer::send_all(connection, reply.substr(split));
+        });
+        std::string failure;
+        const http::response answer = fetch(server, failure);
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(answer.body, "Wikipedia in\r\n\r\nchunks.");
+    }
+}
+
 TEST_F(exchange_test, trailers_are_never_read) {
     // The server holds the connection after the last chunk: waiting for a
     // trailer would take the whole receive time-out.
@@ -224,6 +220,72 @@ TEST_F(exchange_test, trailers_are_never_read) {
     EXPECT_EQ(failure, "");
     EXPECT_EQ(answer.body, "ok");
     EXPECT_EQ(monitor.announced, std::vector<std::uint32_t>{99}) << "the monitor is told the announced length";
+}
+
+// Keeps what it is given, and can fail on a chosen piece.
+class collecting_sink : public http::body_sink {
+public:
+    std::string collected;
+    int fail_on_piece = 0;
+    int pieces = 0;
+
+    void write(const char* bytes, std::size_t count) override {
+        if (++pieces == fail_on_piece) throw std::runtime_error("the disk is full");
+        collected.append(bytes, count);
+    }
+};
+
+class length_monitor : public http::monitor_type {
+public:
+    std::vector<std::string> calls;
+    bool on_response_body(const std::string& received, std::uint32_t length, std::uint32_t piece,
+                          std::uint32_t announced) override {
+        calls.push_back("'" + received + "' " + std::to_string(length) + " " + std::to_string(piece) + " " +
+                        std::to_string(announced));
+        return true;
+    }
+};
+
+TEST_F(exchange_test, a_sink_takes_the_body_and_the_response_keeps_none) {
+    struct row {
+        const char* name;
+        std::string reply;
+        int fail_on_piece;
+        std::string failure;
+        std::string collected;
+    };
+    const row rows[] = {
+        {"with a length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", 0, "", "hello"},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhe\r\n3\r\nllo\r\n0\r\n\r\n", 0,
+         "", "hello"},
+        {"a failing sink", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhe\r\n3\r\nllo\r\n0\r\n\r\n", 2,
+         "the disk is full", "he"},
+        {"a short body", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nhello", 0, "http.closed[]", "hello"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        scripted_server server(r.reply);
+        collecting_sink sink;
+        sink.fail_on_piece = r.fail_on_piece;
+        length_monitor monitor;
+        std::string failure;
+        http::response answer;
+        try {
+            answer = http::get(http::request(server.url()), monitor, sink);
+        } catch (const std::exception& raised) {
+            failure = raised.what();
+        }
+        server.finish();
+        EXPECT_EQ(failure, r.failure);
+        EXPECT_EQ(sink.collected, r.collected);
+        EXPECT_EQ(answer.body, "");
+        if (r.failure.empty()) {
+            EXPECT_EQ(answer.status, 200);
+        }
+        if (!r.collected.empty()) {
+            EXPECT_EQ(monitor.calls.back().substr(0, 5), "'' " + std::to_string(r.collected.size()) + " ");
+        }
+    }
 }
 
 TEST_F(exchange_test, a_refused_connection_is_closed) {
