@@ -30,7 +30,6 @@ public:
 
     void buffer(const std::string& bytes) { receive_buffer_.append(bytes.data(), bytes.size()); }
     std::string buffered() const { return std::string(receive_buffer_.data(), receive_buffer_.size()); }
-    std::size_t buffer_capacity() const { return receive_buffer_.capacity(); }
     std::size_t unsent() const { return send_buffer_.size(); }
 
     int fills = 0;
@@ -108,6 +107,49 @@ TEST(read_line, gives_the_same_lines_at_every_split) {
         stream.read_available(rest);
         EXPECT_EQ(rest.substr(rest.size() - 1), "!");
     }
+}
+
+// A line reader with a limit stops at limit + 1 bytes without a line end,
+// wherever the pieces end, and keeps no more than one piece beyond it.
+TEST(read_line, with_a_limit_refuses_longer_lines_at_every_split) {
+    struct row {
+        std::string stream_bytes;
+        bool accepted;
+        std::string line;
+    };
+    const row rows[] = {
+        {"abcde\r\n!", true, "abcde"},
+        {"abcd\n!", true, "abcd"},
+        {"abcdef\r\n!", false, "abcde"},
+        {"abcdefghijklmnopqrstuvwxyz" + std::string(10000, 'z'), false, "abcde"},
+    };
+    for (const row& r : rows) {
+        for (std::size_t piece = 1; piece <= 8; ++piece) {
+            SCOPED_TRACE(r.stream_bytes.substr(0, 10) + " in pieces of " + std::to_string(piece));
+            std::deque<std::string> pieces;
+            for (std::size_t at = 0; at < r.stream_bytes.size(); at += piece) {
+                pieces.push_back(r.stream_bytes.substr(at, piece));
+            }
+            scripted_stream stream(pieces);
+            std::string line;
+            EXPECT_EQ(stream.read_line(line, 5), r.accepted);
+            EXPECT_EQ(line, r.line);
+            EXPECT_LE(stream.buffered().size(), 5 + piece);
+        }
+    }
+}
+
+TEST(read, into_memory_takes_the_buffer_first_then_fills) {
+    scripted_stream stream({"defgh"});
+    stream.buffer("abc");
+    char bytes[8] = {};
+    EXPECT_EQ(stream.read(bytes, 8), 3u);
+    EXPECT_EQ(std::string(bytes, 3), "abc");
+    EXPECT_EQ(stream.fills, 0);
+    EXPECT_EQ(stream.read(bytes, 2), 2u);
+    EXPECT_EQ(std::string(bytes, 2), "de");
+    EXPECT_EQ(stream.fills, 1);
+    EXPECT_EQ(stream.buffered(), "fgh");
 }
 
 TEST(read, returns_at_most_the_count_and_fills_only_when_empty) {
