@@ -1,6 +1,7 @@
 // Serves the files of a folder with chunked bodies, for the HTTP client's
 // tests: GET /NAME answers the file NAME in pieces of 1,000 bytes, with no
-// Content-Length, so Node frames the body in chunks.
+// Content-Length, so Node frames the body in chunks. GET /truncated/NAME
+// announces the file's length, sends half of it and breaks the connection.
 //   node chunked_server.js FOLDER PORT_FILE
 const fs = require('fs');
 const http = require('http');
@@ -13,6 +14,11 @@ const server = http.createServer((request, response) => {
     if (error) {
       response.writeHead(404, { 'Content-Type': 'text/plain' });
       response.end('not found\n');
+      return;
+    }
+    if (request.url.startsWith('/truncated/')) {
+      response.writeHead(200, { 'Content-Length': data.length });
+      response.write(data.subarray(0, data.length >> 1), () => response.socket.destroy());
       return;
     }
     response.writeHead(200, { 'Content-Type': 'application/octet-stream' });
