@@ -36,6 +36,12 @@ http {
   server {
     listen 127.0.0.1:$port;
     root $root;
+    # The same files with chunked bodies: the SSI filter drops the length.
+    location /chunked/ {
+      alias $root/;
+      ssi on;
+      ssi_types *;
+    }
   }
 }
 CONF

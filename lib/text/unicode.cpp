@@ -32,6 +32,9 @@ bool converts_without_error_detection(std::uint32_t codepage) {
 
 namespace {
 
+// UTF-16 units above which a conversion to narrow text measures its result first.
+constexpr std::size_t long_text = 16 * 1024;
+
 // WideCharToMultiByte straight into the result; with `strict`, a character
 // that the code page lacks fails the conversion.
 std::string convert_to_narrow(const std::wstring& text, std::uint32_t codepage, bool strict) {
@@ -53,11 +56,24 @@ std::string convert_to_narrow(const std::wstring& text, std::uint32_t codepage, 
     CPINFO info;
     if (!GetCPInfo(codepage, &info)) throw invalid_codepage("");
 
-    std::string result(text.size() * info.MaxCharSize, '\0');
     BOOL used_default = FALSE;
     const bool detect = strict && !converts_without_error_detection(codepage);
-    const int count = WideCharToMultiByte(codepage, 0, text.data(), static_cast<int>(text.size()), &result[0],
-                                          static_cast<int>(result.size()), nullptr, detect ? &used_default : nullptr);
+    const int length = static_cast<int>(text.size());
+    // A short text goes in one call into room for the worst case; a long
+    // one is measured first, since zeroing the worst case would cost more
+    // than the second pass.
+    int size = static_cast<int>(text.size() * info.MaxCharSize);
+    if (text.size() > long_text) {
+        size = WideCharToMultiByte(codepage, 0, text.data(), length, nullptr, 0, nullptr,
+                                   detect ? &used_default : nullptr);
+    }
+    int count = 0;
+    std::string result;
+    if (size != 0 && !used_default) {
+        result.resize(static_cast<std::size_t>(size));
+        count = WideCharToMultiByte(codepage, 0, text.data(), length, &result[0], size, nullptr,
+                                    detect ? &used_default : nullptr);
+    }
     const DWORD error = GetLastError();
 
     if (used_default) throw unmappable_character("");

@@ -155,8 +155,10 @@ public:
     virtual ~body_destination() = default;
 
     // Receives at least one and at most `count` body bytes (at most one
-    // receive's worth) and hands them on; returns how many came.
-    virtual std::size_t receive(stream& connection, std::size_t count) = 0;
+    // receive's worth) and hands them on; returns how many came. `framed`
+    // bodies are read through the transport's buffer, so that every receive
+    // is a whole one whatever the framing; others go straight into memory.
+    virtual std::size_t receive(stream& connection, std::size_t count, bool framed) = 0;
     std::uint64_t received() const { return received_; }
 
 protected:
@@ -182,14 +184,14 @@ public:
         body_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length.length, max_body_reservation)));
     }
 
-    std::size_t receive(stream& connection, std::size_t count) override {
+    std::size_t receive(stream& connection, std::size_t count, bool framed) override {
         const std::size_t asked = std::min(count, receive_size);
         const std::size_t old_size = body_.size();
         make_room(old_size + asked);
         body_.resize(old_size + asked);
         std::size_t arrived = 0;
         try {
-            arrived = connection.read(&body_[old_size], asked);
+            arrived = framed ? connection.read_buffered(&body_[old_size], asked) : connection.read(&body_[old_size], asked);
         } catch (...) {
             body_.resize(old_size);
             throw;
@@ -221,8 +223,10 @@ public:
     sink_destination(body_sink& sink, monitor_type& monitor, const announcement& length)
         : body_destination(monitor, length.length), sink_(sink), piece_(receive_size) {}
 
-    std::size_t receive(stream& connection, std::size_t count) override {
-        const std::size_t arrived = connection.read(piece_.data(), std::min(count, piece_.size()));
+    std::size_t receive(stream& connection, std::size_t count, bool framed) override {
+        const std::size_t asked = std::min(count, piece_.size());
+        const std::size_t arrived =
+            framed ? connection.read_buffered(piece_.data(), asked) : connection.read(piece_.data(), asked);
         sink_.write(piece_.data(), arrived);
         tell(nothing_kept_, arrived);
         return arrived;
@@ -241,10 +245,11 @@ void read_to_end(stream& connection, body_destination& body, const announcement&
     try {
         for (;;) {
             if (!length.made) {
-                body.receive(connection, receive_size);
+                body.receive(connection, receive_size, false);
             } else if (body.received() < length.length) {
                 body.receive(connection, static_cast<std::size_t>(
-                                             std::min<std::uint64_t>(length.length - body.received(), receive_size)));
+                                             std::min<std::uint64_t>(length.length - body.received(), receive_size)),
+                             false);
             } else {
                 char excess = 0;
                 connection.read(&excess, 1);
@@ -274,7 +279,8 @@ void read_chunks(stream& connection, body_destination& body) {
         const std::uint64_t size = chunk_size(next_nonempty_line(connection));
         if (size == 0) return;  // trailers are left unread
         for (std::uint64_t count = 0; count < size;) {
-            count += body.receive(connection, static_cast<std::size_t>(std::min<std::uint64_t>(size - count, receive_size)));
+            count += body.receive(connection, static_cast<std::size_t>(std::min<std::uint64_t>(size - count, receive_size)),
+                                  true);
         }
     }
 }

@@ -105,7 +105,14 @@ void base::read(unsigned count, std::string& bytes) {
 }
 
 std::size_t base::read(char* destination, std::size_t count) {
-    if (receive_buffer_.empty()) return fill_into(destination, count);
+    // A short count is served from one full receive into the buffer, whose
+    // rest then costs no further call.
+    if (receive_buffer_.empty() && count >= receive_size) return fill_into(destination, count);
+    return read_buffered(destination, count);
+}
+
+std::size_t base::read_buffered(char* destination, std::size_t count) {
+    if (receive_buffer_.empty()) fill();
     const std::size_t taken = std::min(count, receive_buffer_.size());
     std::memcpy(destination, receive_buffer_.data(), taken);
     receive_buffer_.consume(taken);

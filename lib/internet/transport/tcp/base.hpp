@@ -9,12 +9,14 @@
 
 namespace vantle::internet::transport::tcp {
 
-// Bytes asked for by one receive call. Under Wine a recv costs the same
-// whatever its size, so the size sets the throughput of every stream.
+// Bytes asked for by one receive call, into the receive buffer or straight
+// into a reader's memory. Under Wine a recv costs the same whatever its size,
+// so this sets the throughput of every stream; at 64 KiB, writing a stored
+// body into fresh memory already costs a quarter or more of the time.
 #ifdef VANTLE_TCP_RECEIVE_SIZE
 constexpr std::size_t receive_size = VANTLE_TCP_RECEIVE_SIZE;  // a benchmark's build only
 #else
-constexpr std::size_t receive_size = 65536;
+constexpr std::size_t receive_size = 256 * 1024;
 #endif
 
 // A connected byte stream with a send buffer and a receive buffer. Writes
@@ -67,8 +69,12 @@ public:
     // At most `count` bytes; fills only when nothing is buffered.
     void read(unsigned count, std::string& bytes);
     // The same into `destination`, returning the count. With nothing
-    // buffered, receives straight into `destination` (fill_into).
+    // buffered and a count of at least receive_size, receives straight into
+    // `destination` (fill_into); otherwise fills only when nothing is buffered.
     std::size_t read(char* destination, std::size_t count);
+    // The same, but always through the receive buffer: a framed stream then
+    // takes whole receives wherever its frames end.
+    std::size_t read_buffered(char* destination, std::size_t count);
     // Everything buffered, after one fill when nothing is.
     void read_available(std::string& bytes);
 

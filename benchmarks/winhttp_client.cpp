@@ -1,0 +1,35 @@
+#include "system_clients.hpp"
+
+#include <windows.h>
+
+#include <winhttp.h>
+
+#include <vector>
+
+namespace {
+
+std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+}  // namespace
+
+std::uint64_t winhttp_get(const target& where) {
+    std::uint64_t total = 0;
+    HINTERNET session = WinHttpOpen(L"benchmark", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                                    WINHTTP_NO_PROXY_BYPASS, 0);
+    HINTERNET connection = session ? WinHttpConnect(session, wide(where.host).c_str(), where.port, 0) : nullptr;
+    HINTERNET request = connection ? WinHttpOpenRequest(connection, L"GET", wide(where.path).c_str(), nullptr,
+                                                        WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, 0)
+                                   : nullptr;
+    if (request && WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) &&
+        WinHttpReceiveResponse(request, nullptr)) {
+        std::vector<char> buffer(65536);
+        DWORD count = 0;
+        while (WinHttpReadData(request, buffer.data(), static_cast<DWORD>(buffer.size()), &count) && count > 0) {
+            total += count;
+        }
+    }
+    for (HINTERNET handle : {request, connection, session}) {
+        if (handle) WinHttpCloseHandle(handle);
+    }
+    return total;
+}
