@@ -96,8 +96,10 @@ constexpr std::size_t memory_bound = 4 * 1024 * 1024;
 
 TEST_F(hostile_server_test, answers_without_end_fail_with_memory_bounded) {
     const std::size_t ten_mib = 10 * 1024 * 1024;
-    std::string short_headers;
+    // Fillers of many lines each, so that the server needs few sends.
+    std::string short_headers, interim_heads;
     while (short_headers.size() < 60000) short_headers += "X-Some-Header: some value\r\n";
+    while (interim_heads.size() < 60000) interim_heads += "HTTP/1.1 103 Early Hints\r\n\r\n";
     struct row {
         const char* name;
         std::string head;
@@ -113,7 +115,7 @@ TEST_F(hostile_server_test, answers_without_end_fail_with_memory_bounded) {
         {"endless short headers", status_200, short_headers, 16 * ten_mib, "http.invalid_response[more than"},
         {"endless long headers", status_200, padded("X-Long: ", 60000) + "\r\n", 16 * ten_mib,
          "http.invalid_response[response head longer than"},
-        {"endless interim heads", "", "HTTP/1.1 103 Early Hints\r\n\r\n", 16 * ten_mib,
+        {"endless interim heads", "", interim_heads, 16 * ten_mib,
          "http.invalid_response[response head longer than"},
         {"a chunk-size line of 10 MiB", status_200 + "Transfer-Encoding: chunked\r\n\r\n", std::string(65536, '0'),
          ten_mib, "http.invalid_response[line longer than"},
