@@ -62,6 +62,8 @@ unused=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0));
 run "a refused connection" 1 "^fetch: connection refused by 127.0.0.1:$unused\$" "http://127.0.0.1:$unused/x" \
   "$(windows_path "$work/refused")"
 run "an unknown host" 1 '^fetch: host not found: no-such-host.invalid$' "http://no-such-host.invalid/"
+run "a server that never answers" 1 "^fetch: timed out: 127.0.0.1:$VANTLE_NODE_PORT sent nothing for 30 seconds\$" \
+  "$node/silent"
 run "https" 2 '^fetch: unsupported scheme "https": only http:// URLs can be fetched$' "https://127.0.0.1/"
 run "a folder as the target" 4 '^fetch: cannot write .*: it is a folder$' "$nginx/large.bin" "$(windows_path "$work")"
 run "no URL" 2 '^fetch: no URL given' 

@@ -2,6 +2,7 @@
 // tests: GET /NAME answers the file NAME in pieces of 1,000 bytes, with no
 // Content-Length, so Node frames the body in chunks. GET /truncated/NAME
 // announces the file's length, sends half of it and breaks the connection.
+// GET /silent is never answered.
 //   node chunked_server.js FOLDER PORT_FILE
 const fs = require('fs');
 const http = require('http');
@@ -9,6 +10,7 @@ const path = require('path');
 
 const [folder, portFile] = process.argv.slice(2);
 const server = http.createServer((request, response) => {
+  if (request.url === '/silent') return;
   const file = path.join(folder, path.basename(decodeURIComponent(request.url)));
   fs.readFile(file, (error, data) => {
     if (error) {
