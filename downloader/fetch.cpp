@@ -14,6 +14,7 @@
 
 #include <shellapi.h>
 
+#include "core/format.hpp"
 #include "core/handle.hpp"
 #include "internet/address/errors.hpp"
 #include "internet/environment/guard.hpp"
@@ -44,14 +45,10 @@ struct failure {
     std::string message;
 };
 
+// The system's text for `code`, without its final full stop, for a message.
 std::string system_message(DWORD code) {
-    char text[512] = "";
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text,
-                   nullptr);
-    std::string message = text;
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
-        message.pop_back();
-    }
+    std::string message = vantle::error_text(code);
+    while (!message.empty() && (message.back() == '.' || message.back() == ' ')) message.pop_back();
     return message.empty() ? "error " + std::to_string(code) : message;
 }
 
@@ -71,11 +68,7 @@ void check_scheme(const std::string& url) {
     }
 }
 
-std::string mebibytes(std::uint64_t bytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MiB", bytes / (1024.0 * 1024.0));
-    return text;
-}
+std::string mebibytes(std::uint64_t bytes) { return vantle::format("%.1f MiB", bytes / (1024.0 * 1024.0)); }
 
 // Shows the head when asked and, on a console, one progress line updated
 // in place; end_line() finishes it before any other output.
@@ -129,16 +122,12 @@ private:
         const double rate = elapsed > 0 ? received_ / elapsed : 0;
         std::string line = mebibytes(received_);
         if (length_known_ && length_ > 0) {
-            char share[64];
-            std::snprintf(share, sizeof share, " of %s %3.0f%%", mebibytes(length_).c_str(), 100.0 * received_ / length_);
-            line += share;
+            line += vantle::format(" of %s %3.0f%%", mebibytes(length_).c_str(), 100.0 * received_ / length_);
         }
         line += ", " + mebibytes(static_cast<std::uint64_t>(rate)) + "/s";
         if (length_known_ && rate > 0 && length_ >= received_) {
             const auto left = static_cast<unsigned long>((length_ - received_) / rate + 0.5);
-            char eta[32];
-            std::snprintf(eta, sizeof eta, ", %lu:%02lu left", left / 60, left % 60);
-            line += eta;
+            line += vantle::format(", %lu:%02lu left", left / 60, left % 60);
         }
         std::fprintf(stderr, "\r%-60s", line.c_str());
         std::fflush(stderr);

@@ -162,6 +162,9 @@ public:
     std::uint64_t received() const { return received_; }
 
 protected:
+    static std::size_t read(stream& connection, char* into, std::size_t count, bool framed) {
+        return framed ? connection.read_buffered(into, count) : connection.read(into, count);
+    }
     void tell(const std::string& received, std::size_t piece) {
         received_ += piece;
         go_on(monitor_.on_response_body(received, static_cast<std::uint32_t>(received_),
@@ -191,7 +194,7 @@ public:
         body_.resize(old_size + asked);
         std::size_t arrived = 0;
         try {
-            arrived = framed ? connection.read_buffered(&body_[old_size], asked) : connection.read(&body_[old_size], asked);
+            arrived = read(connection, &body_[old_size], asked, framed);
         } catch (...) {
             body_.resize(old_size);
             throw;
@@ -225,8 +228,7 @@ public:
 
     std::size_t receive(stream& connection, std::size_t count, bool framed) override {
         const std::size_t asked = std::min(count, piece_.size());
-        const std::size_t arrived =
-            framed ? connection.read_buffered(piece_.data(), asked) : connection.read(piece_.data(), asked);
+        const std::size_t arrived = read(connection, piece_.data(), asked, framed);
         sink_.write(piece_.data(), arrived);
         tell(nothing_kept_, arrived);
         return arrived;

@@ -48,10 +48,7 @@ void base::set_receive_timeout() {
 
 std::size_t base::fill_into(char* destination, std::size_t size) {
     fill();
-    const std::size_t taken = std::min(size, receive_buffer_.size());
-    std::memcpy(destination, receive_buffer_.data(), taken);
-    receive_buffer_.consume(taken);
-    return taken;
+    return read_buffered(destination, size);
 }
 
 void base::write(const std::string& bytes) {

@@ -30,9 +30,6 @@ public:
     void commit(std::size_t count) { write_ += count; }
     void append(const char* bytes, std::size_t count);
 
-    // Bytes the block holds, used or not.
-    std::size_t capacity() const { return capacity_; }
-
 private:
     std::unique_ptr<char[]> block_;
     std::size_t capacity_ = 0;
