@@ -16,29 +16,32 @@ function(vantle_library name)
   vantle_warnings(${name})
 endfunction()
 
-# vantle_test(NAME SOURCES... [LIBRARIES libs...] [RESOURCE_LOCK locks...] [WIN64])
+# One CTest entry of a GoogleTest program, judged by tools/wine-run --gtest.
+function(_vantle_add_gtest test_name target will_fail locks)
+  add_test(NAME ${test_name}
+    COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-run --gtest ${ARGN} $<TARGET_FILE:${target}> --gtest_color=no)
+  set_tests_properties(${test_name} PROPERTIES TIMEOUT 300 WILL_FAIL ${will_fail})
+  if(locks)
+    set_tests_properties(${test_name} PROPERTIES RESOURCE_LOCK "${locks}")
+  endif()
+endfunction()
+
+# vantle_test(NAME SOURCES... [LIBRARIES libs...] [RESOURCE_LOCK locks...] [WIN64] [WILL_FAIL])
 # A GoogleTest program, run by CTest in the project's 32-bit Wine prefix and,
-# with WIN64, also in the 64-bit one (as NAME_win64). Tests that change state
-# shared across a prefix name it in RESOURCE_LOCK; each prefix has its own.
+# with WIN64, also in the 64-bit one (as NAME_win64). It passes only when it
+# exits with 0, printed GoogleTest's closing summary and Wine reported no
+# crash (tools/wine-run --gtest). Tests that change state shared across a
+# prefix name it in RESOURCE_LOCK; each prefix has its own. WILL_FAIL is for
+# the harness's own tests: programs that must be judged failed.
 function(vantle_test name)
-  cmake_parse_arguments(arg "WIN64" "" "SOURCES;LIBRARIES;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(arg "WIN64;WILL_FAIL" "" "SOURCES;LIBRARIES;RESOURCE_LOCK" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} GTest::gmock GTest::gtest_main)
   vantle_warnings(${name})
-  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
-  if(arg_RESOURCE_LOCK)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${arg_RESOURCE_LOCK}")
-  endif()
+  _vantle_add_gtest(${name} ${name} ${arg_WILL_FAIL} "${arg_RESOURCE_LOCK}" ${VANTLE_WINE_PREFIX})
   if(arg_WIN64)
-    add_test(NAME ${name}_win64
-      COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-run --buffered --win64 ${VANTLE_WINE_PREFIX64}
-              $<TARGET_FILE:${name}> --gtest_color=no)
-    set_tests_properties(${name}_win64 PROPERTIES TIMEOUT 300)
-    if(arg_RESOURCE_LOCK)
-      list(TRANSFORM arg_RESOURCE_LOCK APPEND _win64 OUTPUT_VARIABLE locks64)
-      set_tests_properties(${name}_win64 PROPERTIES RESOURCE_LOCK "${locks64}")
-    endif()
+    list(TRANSFORM arg_RESOURCE_LOCK APPEND _win64 OUTPUT_VARIABLE locks64)
+    _vantle_add_gtest(${name}_win64 ${name} ${arg_WILL_FAIL} "${locks64}" --win64 ${VANTLE_WINE_PREFIX64})
   endif()
 endfunction()
 
