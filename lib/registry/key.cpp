@@ -69,21 +69,64 @@ key::key(const key& parent, const std::wstring& name, bool create) : view_(paren
 
 key::~key() { RegCloseKey(handle_); }
 
-std::set<std::wstring> key::subkeys() const {
-    std::set<std::wstring> names;
+DWORD key::list_subkeys(std::set<std::wstring>& names, const std::function<void(DWORD)>& before_read) const {
     wchar_t buffer[name_buffer_units];
     for (DWORD index = 0;; ++index) {
+        if (before_read) before_read(index);
         DWORD count = name_buffer_units;
         FILETIME last_write;
         const LONG status =
             RegEnumKeyExW(handle_, index, buffer, &count, nullptr, nullptr, nullptr, &last_write);
-        if (status == ERROR_NO_MORE_ITEMS) return names;
+        if (status == ERROR_NO_MORE_ITEMS) return index;
         if (status != ERROR_SUCCESS) {
             throw key_error(format("RegEnumKeyEx() failed: handle %i (%i)", printable(handle_),
                                    static_cast<int>(status)));
         }
         names.insert(listed_name(buffer, count));
     }
+}
+
+std::set<std::wstring> key::subkeys() const {
+    std::set<std::wstring> names;
+    list_subkeys(names, nullptr);
+    return names;
+}
+
+namespace {
+
+// What moves when a subkey is added or deleted.
+struct subkey_state {
+    DWORD count = 0;
+    FILETIME last_write{};
+
+    bool operator==(const subkey_state& other) const {
+        return count == other.count && CompareFileTime(&last_write, &other.last_write) == 0;
+    }
+};
+
+subkey_state state_of(HKEY handle) {
+    subkey_state state;
+    const LONG status = RegQueryInfoKeyW(handle, nullptr, nullptr, nullptr, &state.count, nullptr, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, &state.last_write);
+    if (status != ERROR_SUCCESS) {
+        throw key_error(format("RegQueryInfoKey() failed: handle %i (%i)", printable(handle),
+                               static_cast<int>(status)));
+    }
+    return state;
+}
+
+}  // namespace
+
+subkey_listing key::settled_subkeys(unsigned attempts, const std::function<void(DWORD)>& before_read) const {
+    subkey_listing listing;
+    for (unsigned attempt = 0; attempt < attempts; ++attempt) {
+        listing.names.clear();
+        const subkey_state before = state_of(handle_);
+        const DWORD read = list_subkeys(listing.names, before_read);
+        listing.settled = read == before.count && state_of(handle_) == before;
+        if (listing.settled) break;
+    }
+    return listing;
 }
 
 std::set<std::wstring> key::values() const {
@@ -104,6 +147,11 @@ std::set<std::wstring> key::values() const {
 }  // namespace vantle::registry2
 
 namespace vantle::registry2 {
+
+bool has_64_bit_view() {
+    BOOL wow64 = FALSE;
+    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
 
 bool key::has_subkey(const std::wstring& name) const {
     HKEY subkey = nullptr;

@@ -1,5 +1,9 @@
 #include "registry/key.hpp"
 
+#include <functional>
+#include <set>
+#include <string>
+
 #include <sddl.h>
 
 #include <gtest/gtest.h>
@@ -50,11 +54,6 @@ TEST_F(key_test, has_subkey_tells_whether_a_subkey_exists) {
     EXPECT_FALSE(parent.has_subkey(L"absent"));
 }
 
-bool running_under_wow64() {
-    BOOL wow64 = FALSE;
-    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
-}
-
 // Under WOW64 the 64-bit view of HKLM\SOFTWARE is another tree than the one
 // the standard view shows; on 32-bit Windows there is one tree only.
 TEST(key_views, the_64_bit_view_reaches_its_own_tree_only_under_wow64) {
@@ -74,8 +73,8 @@ TEST(key_views, the_64_bit_view_reaches_its_own_tree_only_under_wow64) {
     const bool in_64 = machine_64.has_subkey(name);
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, name.c_str(), KEY_WOW64_64KEY, 0);
     EXPECT_TRUE(in_64);
-    EXPECT_EQ(in_standard, !running_under_wow64());
-    EXPECT_EQ(in_32, !running_under_wow64());
+    EXPECT_EQ(in_standard, !vantle::registry2::has_64_bit_view());
+    EXPECT_EQ(in_32, !vantle::registry2::has_64_bit_view());
 }
 
 TEST_F(key_test, create_opens_an_existing_key_and_makes_a_missing_one) {
@@ -108,6 +107,58 @@ TEST_F(key_test, listings_are_in_unit_order_and_empty_when_nothing_is_there) {
     const std::set<std::wstring> values = filled.values();
     EXPECT_EQ(std::vector<std::wstring>(values.begin(), values.end()),
               (std::vector<std::wstring>{L"", L"Beta", L"Zeta", L"alpha", L"\u00e9t\u00e9"}));
+}
+
+// Listing by index skips the name after one that is deleted before the
+// current index. A listing that notices the change lists again; one that is
+// changed every time is given back unsettled after its last attempt.
+TEST_F(key_test, a_listing_that_the_key_changed_under_is_taken_again) {
+    struct row {
+        const char* name;
+        // Changes the key before index 5 is read, in the listings numbered
+        // here (from 0); the scratch key's path is below HKEY_CURRENT_USER.
+        std::function<void(unsigned listing)> change;
+        std::set<std::wstring> names;
+        bool settled;
+        unsigned listings;
+    };
+    const std::wstring all = L"abcdefghij";
+    auto names_but = [&](const std::wstring& gone) {
+        std::set<std::wstring> names;
+        for (const wchar_t name : all) {
+            if (gone.find(name) == std::wstring::npos) names.insert(std::wstring(1, name));
+        }
+        return names;
+    };
+    auto remove = [&](const std::wstring& name) {
+        RegDeleteKeyW(HKEY_CURRENT_USER, (scratch.path() + L"\\" + name).c_str());
+    };
+    const row rows[] = {
+        {"nothing changes", [](unsigned) {}, names_but(L""), true, 1},
+        {"a name before the index is deleted in the first listing",
+         [&](unsigned listing) { if (listing == 0) remove(L"b"); }, names_but(L"b"), true, 2},
+        {"a name before the index is added in the first listing",
+         [&](unsigned listing) { if (listing == 0) scratch.add_subkey(L"a0"); },
+         [&] { auto names = names_but(L""); names.insert(L"a0"); return names; }(), true, 2},
+        // The last listing's names: "c", deleted during it, is there and "h",
+        // which slid to a read index, is not.
+        {"names are deleted in every listing",
+         [&](unsigned listing) { remove(std::wstring(1, all[listing])); }, names_but(L"abh"), false, 3},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        for (const wchar_t name : all) scratch.add_subkey(std::wstring(1, name));
+        RegDeleteKeyW(HKEY_CURRENT_USER, (scratch.path() + L"\\a0").c_str());
+        const key parent = opened();
+        unsigned listings = 0;
+        const vantle::registry2::subkey_listing listing = parent.settled_subkeys(3, [&](DWORD index) {
+            if (index == 0) ++listings;
+            if (index == 5) r.change(listings - 1);
+        });
+        EXPECT_EQ(listing.names, r.names);
+        EXPECT_EQ(listing.settled, r.settled);
+        EXPECT_EQ(listings, r.listings);
+    }
 }
 
 TEST_F(key_test, a_value_name_of_260_units_fails_the_listing) {

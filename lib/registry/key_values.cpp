@@ -1,7 +1,12 @@
 // Typed reading and writing of the values of a registry key.
 #include "registry/key.hpp"
 
+#include <cwchar>
+#include <memory>
+#include <utility>
 #include <vector>
+
+#include <winternl.h>
 
 #include "core/format.hpp"
 #include "text/unicode.hpp"
@@ -33,6 +38,68 @@ std::wstring expand(const std::wstring& text, const std::wstring& name) {
     if (count == 0) raise_expansion_error(name, error);
     if (count >= expansion_limit_units) raise_expansion_error(name, ERROR_INSUFFICIENT_BUFFER);
     return std::wstring(buffer.data(), count - 1);
+}
+
+struct environment_release {
+    void operator()(wchar_t* block) const { FreeEnvironmentStringsW(block); }
+};
+
+// This process's environment as a 64-bit program of the same session sees
+// it. Under WOW64 the system gives a 32-bit program the (x86) folders in
+// ProgramFiles and CommonProgramFiles, and x86 in PROCESSOR_ARCHITECTURE,
+// and keeps the 64-bit values under the names of `native_names`.
+std::vector<wchar_t> native_environment() {
+    static const std::pair<const wchar_t*, const wchar_t*> native_names[] = {
+        {L"ProgramFiles", L"ProgramW6432"},
+        {L"CommonProgramFiles", L"CommonProgramW6432"},
+        {L"PROCESSOR_ARCHITECTURE", L"PROCESSOR_ARCHITEW6432"},
+    };
+    const std::unique_ptr<wchar_t, environment_release> block(GetEnvironmentStringsW());
+    std::vector<wchar_t> native;
+    for (const wchar_t* entry = block.get(); entry && *entry; entry += wcslen(entry) + 1) {
+        // A name may begin with "=" (the current folders of the drives).
+        const wchar_t* equals = wcschr(entry + 1, L'=');
+        std::wstring line = entry;
+        if (equals) {
+            const std::wstring variable(entry, equals);
+            for (const auto& names : native_names) {
+                if (CompareStringOrdinal(variable.c_str(), -1, names.first, -1, TRUE) != CSTR_EQUAL) continue;
+                wchar_t value[MAX_PATH];
+                const DWORD units = GetEnvironmentVariableW(names.second, value, MAX_PATH);
+                if (units != 0 && units < MAX_PATH) line = variable + L"=" + value;
+            }
+        }
+        native.insert(native.end(), line.begin(), line.end());
+        native.push_back(L'\0');
+    }
+    native.push_back(L'\0');
+    return native;
+}
+
+using expand_in_environment = LONG(WINAPI*)(const wchar_t* environment, const UNICODE_STRING* source,
+                                            UNICODE_STRING* destination, ULONG* bytes);
+
+// The expansion of `text` as a 64-bit program would expand it, with the
+// same limits and failures as `expand`. The system's own expansion reads
+// this process's environment only; its kernel takes another one.
+std::wstring expand_natively(const std::wstring& text, const std::wstring& name) {
+    if (text.size() >= expansion_limit_units) raise_expansion_error(name, ERROR_INSUFFICIENT_BUFFER);
+    const auto expand_in = reinterpret_cast<expand_in_environment>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlExpandEnvironmentStrings_U")));
+    if (!expand_in) raise_expansion_error(name, ERROR_PROC_NOT_FOUND);
+    const std::vector<wchar_t> environment = native_environment();
+    std::vector<wchar_t> buffer(expansion_limit_units);
+    UNICODE_STRING source{static_cast<USHORT>(text.size() * sizeof(wchar_t)),
+                          static_cast<USHORT>(text.size() * sizeof(wchar_t)), const_cast<wchar_t*>(text.c_str())};
+    UNICODE_STRING result{0, static_cast<USHORT>((expansion_limit_units)*sizeof(wchar_t) - sizeof(wchar_t)),
+                          buffer.data()};
+    ULONG bytes = 0;
+    if (expand_in(environment.data(), &source, &result, &bytes) < 0) {
+        raise_expansion_error(name, ERROR_INSUFFICIENT_BUFFER);
+    }
+    const std::size_t units = result.Length / sizeof(wchar_t);
+    if (units + 1 >= expansion_limit_units) raise_expansion_error(name, ERROR_INSUFFICIENT_BUFFER);
+    return std::wstring(buffer.data(), units);
 }
 
 }  // namespace
@@ -91,7 +158,11 @@ std::wstring key::read_string(const std::wstring& name, const std::wstring& defa
 
     std::wstring text(buffer.data(), size / 2);
     if (!text.empty() && text.back() == L'\0') text.pop_back();  // one stored terminator only
-    if (type == REG_EXPAND_SZ) return expand(text, name);
+    if (type == REG_EXPAND_SZ) {
+        // A value of the 64-bit view names what a 64-bit program would.
+        if (view_ == view::bits_64 && has_64_bit_view()) return expand_natively(text, name);
+        return expand(text, name);
+    }
     return text;
 }
 

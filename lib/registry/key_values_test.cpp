@@ -57,6 +57,44 @@ TEST_F(values_test, expand_strings_come_back_expanded) {
               vantle::unicode::to_narrow(std::wstring(windows) + L"\\x", 0));
 }
 
+std::wstring environment_variable(const wchar_t* name) {
+    wchar_t value[MAX_PATH] = {};
+    const DWORD units = GetEnvironmentVariableW(name, value, MAX_PATH);
+    return units < MAX_PATH ? std::wstring(value, units) : std::wstring();
+}
+
+// A value of the 64-bit view names the 64-bit Program Files folders, as a
+// 64-bit program expands it; the standard view keeps this program's own.
+TEST_F(values_test, the_64_bit_view_expands_as_a_64_bit_program) {
+    const bool wow64 = has_64_bit_view();
+    scratch.set_units(L"paths", REG_EXPAND_SZ,
+                      std::wstring(L"%ProgramFiles%|%COMMONPROGRAMFILES%|%PROCESSOR_ARCHITECTURE%|%SystemRoot%") +
+                          L'\0');
+    const std::wstring own = environment_variable(L"ProgramFiles") + L"|" +
+                             environment_variable(L"CommonProgramFiles") + L"|" +
+                             environment_variable(L"PROCESSOR_ARCHITECTURE") + L"|" +
+                             environment_variable(L"SystemRoot");
+    const std::wstring native = environment_variable(L"ProgramW6432") + L"|" +
+                                environment_variable(L"CommonProgramW6432") + L"|" +
+                                environment_variable(L"PROCESSOR_ARCHITEW6432") + L"|" +
+                                environment_variable(L"SystemRoot");
+    if (wow64) {
+        ASSERT_NE(own, native) << "WOW64 without the 64-bit folders in the environment";
+        EXPECT_NE(own.find(L"(x86)"), std::wstring::npos);
+    }
+    const key user_64{HKEY_CURRENT_USER, view::bits_64};
+    key in_64_bit_view{user_64, scratch.path(), false};
+    EXPECT_EQ(scratch_key_object.read_string(L"paths", std::wstring(), false), own);
+    EXPECT_EQ(in_64_bit_view.read_string(L"paths", std::wstring(), false), wow64 ? native : own);
+
+    // The same limits hold for both expansions.
+    scratch.set_units(L"long", REG_EXPAND_SZ, std::wstring(32766, L'a') + L'\0');
+    EXPECT_EQ(what_of<value_error>([&] { in_64_bit_view.read_string(L"long", std::wstring(), false); }),
+              "registry2.value_error[ExpandEnvironmentStrings() failed: value \"long\" (122)]");
+    scratch.set_units(L"long", REG_EXPAND_SZ, std::wstring(32765, L'a') + L'\0');
+    EXPECT_EQ(in_64_bit_view.read_string(L"long", std::wstring(), false).size(), 32765u);
+}
+
 TEST_F(values_test, an_expansion_beyond_the_buffer_fails_instead_of_being_cut) {
     const std::wstring piece(16000, L'p');
     ASSERT_TRUE(SetEnvironmentVariableW(L"VANTLE_LONG", piece.c_str()));
