@@ -123,18 +123,37 @@ private:
     bool fenced_ = false;
 };
 
+// Runs the process on one core for its lifetime, and on its former cores
+// again afterwards, also when an assertion ends the test half-way.
+class pinned_to_one_core {
+public:
+    pinned_to_one_core() {
+        DWORD_PTR system_mask = 0;
+        if (!GetProcessAffinityMask(GetCurrentProcess(), &former_, &system_mask) || former_ == 0) return;
+        DWORD_PTR one_core = 1;
+        while ((one_core & former_) == 0) one_core <<= 1;
+        pinned_ = SetProcessAffinityMask(GetCurrentProcess(), one_core) != FALSE;
+    }
+    ~pinned_to_one_core() {
+        if (pinned_) SetProcessAffinityMask(GetCurrentProcess(), former_);
+    }
+    pinned_to_one_core(const pinned_to_one_core&) = delete;
+    pinned_to_one_core& operator=(const pinned_to_one_core&) = delete;
+
+    bool pinned() const { return pinned_; }
+
+private:
+    DWORD_PTR former_ = 0;
+    bool pinned_ = false;
+};
+
 // The owner's wait must not return while the last thread out is still inside
 // unlock(): the owner destroys the turnstile right after it. Enter on one
 // thread, leave on another, wait and take the memory away on a third, all on
 // one core so that the waiter runs the moment the idle event is set.
 TEST(turnstile, close_and_wait_returns_only_after_the_last_leaver_is_out) {
-    const HANDLE process = GetCurrentProcess();
-    DWORD_PTR process_mask = 0;
-    DWORD_PTR system_mask = 0;
-    ASSERT_TRUE(GetProcessAffinityMask(process, &process_mask, &system_mask));
-    DWORD_PTR one_core = 1;
-    while ((one_core & process_mask) == 0) one_core <<= 1;
-    ASSERT_TRUE(SetProcessAffinityMask(process, one_core));
+    const pinned_to_one_core pinned;
+    ASSERT_TRUE(pinned.pinned());
 
     constexpr int rounds = 1000;
     int finished = 0;
@@ -152,7 +171,6 @@ TEST(turnstile, close_and_wait_returns_only_after_the_last_leaver_is_out) {
         ASSERT_TRUE(idle) << "round " << round;
         ++finished;
     }
-    SetProcessAffinityMask(process, process_mask);
     EXPECT_EQ(finished, rounds);
 }
 
