@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "registry/key.hpp"
 #include "resource_ids.h"
 #include "testing/http_handler_sandbox.hpp"
 #include "testing/test_support.hpp"
@@ -68,7 +69,8 @@ protected:
             front_end = nullptr;
         }
         pages.reset();
-        for (const char* name : {"install.exe", "setup.exe", "setup-ran.txt", "exit-code.txt", "uninstall-log.txt"}) {
+        for (const char* name : {"install.exe", "setup.exe", "setup-ran.txt", "exit-code.txt", "uninstall-log.txt",
+                                 "avg-kept.txt"}) {
             DeleteFileA((folder + "\\" + name).c_str());
         }
         // A program that has only just ended may still hold its files for a moment.
@@ -247,7 +249,7 @@ TEST_F(end_to_end_test, the_installer_comes_from_the_current_directory) {
 }
 
 TEST_F(end_to_end_test, a_missing_uninstall_list_is_shown_and_the_installer_still_runs) {
-    list.remove_list();
+    for (const list_view view : {list_view::standard, list_view::bits_64}) list.remove_list(view);
     start();
     std::vector<std::string> box_texts;
     HWND box = wait_for_dialog(L"Unhandled Exception");
@@ -290,6 +292,28 @@ TEST_F(end_to_end_test, a_program_left_running_by_an_uninstaller_does_not_hold_t
     EXPECT_TRUE(setup_while_child_ran) << "setup.exe waited for the program the uninstaller left";
     std::printf("window closed %lu.%lu s after the entry went (grace %lu ms)\n", seconds_tenths / 10,
                 seconds_tenths % 10, static_cast<unsigned long>(3000));
+    wait_until([&] { return read_file(folder + "\\uninstall-log.txt") == "nav\nnav child done\n"; }, 5000);
+}
+
+// "Ignore" during a pass whose uninstaller has ended but left a program
+// running, its entry still in the list: the installation goes on after the
+// grace period, not after that program.
+TEST_F(end_to_end_test, ignore_does_not_wait_for_a_program_the_uninstaller_left) {
+    named_event started("ignore-child-started");
+    named_event finish("ignore-child-finish");
+    add_product("nav", "Norton AntiVirus 2007", "keep-child", " " + started.name() + " " + finish.name());
+    start();
+    HWND window = wait_for_dialog(removal_dialog_title);
+    ASSERT_NE(window, nullptr);
+    click(window, IDC_REMOVE_ALL);
+    ASSERT_TRUE(started.wait());
+    click(window, IDC_IGNORE);
+    const bool setup_while_child_ran = wait_until([&] { return setup_ran(); }, 20000) &&
+                                       read_file(folder + "\\uninstall-log.txt") == "nav\n";
+    finish.raise();
+    EXPECT_TRUE(setup_while_child_ran) << "setup.exe waited for the program the uninstaller left";
+    EXPECT_TRUE(ended_cleanly());
+    EXPECT_TRUE(list.has_entry(L"nav"));
     wait_until([&] { return read_file(folder + "\\uninstall-log.txt") == "nav\nnav child done\n"; }, 5000);
 }
 
@@ -354,26 +378,30 @@ TEST_F(end_to_end_test, remove_all_runs_the_real_uninstallers) {
     EXPECT_FALSE(list.has_entry(package_entry));
 }
 
-}  // namespace
-
-namespace {
-
 // Real installers in the registry views that the system has: a product whose
 // folder name the ANSI code page cannot hold, a product in both views and,
 // on 64-bit Windows, one in the 64-bit view only. Every product leaves with
-// its real uninstaller, and setup.exe starts.
+// its real uninstaller, and setup.exe starts. A product whose uninstaller
+// is cancelled once comes first, so that the rescan's result (its line back)
+// is what the second click answers.
 TEST_F(end_to_end_test, real_uninstallers_of_every_view_and_a_foreign_folder) {
     const std::string installers = own_directory() + "\\installers\\";
-    const bool two_views = uninstall_list_sandbox::has_64_bit_view();
+    const bool two_views = vantle::registry2::has_64_bit_view();
     ASSERT_EQ(run_program("\"" + installers + "mcafee_setup.exe\" /S"), 0);
     ASSERT_EQ(run_program("\"" + installers + "sophos_setup.exe\" /S"), 0);
-    std::vector<std::string> expected = {"McAfee VirusScan", "Sophos Anti-Virus"};
+    add_product("avg", "AVG 8.0", "keep-once", " \"" + folder + "\\avg-kept.txt\"");
+    std::vector<std::string> expected = {"AVG 8.0", "McAfee VirusScan", "Sophos Anti-Virus"};
+    std::vector<std::string> after_the_first_pass = {"AVG 8.0"};
     if (two_views) {
         ASSERT_EQ(run_program("\"" + installers + "norton64_setup.exe\" /S"), 0);
         ASSERT_EQ(run_program("\"" + installers + "sophos64_setup.exe\" /S"), 0);
         ASSERT_TRUE(list.has_entry(L"NortonAV2007", list_view::bits_64));
         ASSERT_FALSE(list.has_entry(L"NortonAV2007"));
-        expected = {"McAfee VirusScan", "Norton AntiVirus 2007", "Sophos Anti-Virus", "Sophos Anti-Virus"};
+        expected = {"AVG 8.0", "McAfee VirusScan", "Norton AntiVirus 2007", "Sophos Anti-Virus",
+                    "Sophos Anti-Virus"};
+        // One name, two entries: the pass runs the entry visited last, the
+        // 64-bit one, and the rescan lists the other again.
+        after_the_first_pass = {"AVG 8.0", "Sophos Anti-Virus"};
     }
     ASSERT_TRUE(list.has_entry(L"McAfeeVS") && list.has_entry(L"SophosAV"));
 
@@ -382,22 +410,16 @@ TEST_F(end_to_end_test, real_uninstallers_of_every_view_and_a_foreign_folder) {
     ASSERT_NE(window, nullptr);
     const std::vector<std::string> listed = list_lines(window, IDC_PRODUCTS);
     click(window, IDC_REMOVE_ALL);
-    bool second_pass_needed = false;
-    if (two_views) {
-        // One name, two entries: the pass runs the entry visited last, the
-        // 64-bit one, and the rescan lists the other again.
-        second_pass_needed = wait_until([&] {
-            return list_lines(window, IDC_PRODUCTS) == std::vector<std::string>{"Sophos Anti-Virus"} &&
-                   !list.has_entry(L"SophosAV", list_view::bits_64);
-        }, 60000);
-        EXPECT_TRUE(list.has_entry(L"SophosAV"));
-        click(window, IDC_REMOVE_ALL);
-    }
+    const bool first_pass_shown =
+        wait_until([&] { return list_lines(window, IDC_PRODUCTS) == after_the_first_pass; }, 60000);
+    EXPECT_EQ(list.has_entry(L"SophosAV"), two_views);
+    click(window, IDC_REMOVE_ALL);
     EXPECT_TRUE(wait_until([&] { return !IsWindow(window); }, 60000)) << "the window did not close by itself";
     EXPECT_TRUE(ended_cleanly(60000));
 
     EXPECT_EQ(listed, expected);
-    EXPECT_EQ(second_pass_needed, two_views);
+    EXPECT_TRUE(first_pass_shown);
+    EXPECT_EQ(read_file(folder + "\\uninstall-log.txt"), "avg\navg\n");
     EXPECT_FALSE(list.has_entry(L"McAfeeVS"));
     EXPECT_FALSE(list.has_entry(L"SophosAV"));
     EXPECT_FALSE(list.has_entry(L"SophosAV", list_view::bits_64));

@@ -1,18 +1,27 @@
 #include "removal_dialog.hpp"
 
 #include <memory>
+#include <vector>
 
 #include <shellapi.h>
 
 #include "gui/message_loop.hpp"
-#include "process/execute.hpp"
+#include "process/run_and_wait.hpp"
 #include "process/load_string.hpp"
 #include "resource_ids.h"
 #include "sync/scope.hpp"
 
 namespace {
 
+// Private messages of the window. `nothing_left` is what a worker sends when
+// its rescan found nothing; the others carry a worker's requests to the GUI
+// thread.
 constexpr UINT nothing_left = WM_APP;
+// lParam: the walk_result of a pass's rescan, or null when the pass ended
+// without one.
+constexpr UINT rescan_done = WM_APP + 1;
+// lParam: the text of a walk's failure, shown in the "Unhandled Exception" box.
+constexpr UINT failure_to_show = WM_APP + 2;
 
 // The link line's background: the dialog's own face colour, so the blue text
 // reads as a link on the window rather than on a black bar. Made on first
@@ -24,16 +33,20 @@ HBRUSH link_brush() {
 
 }  // namespace
 
+// What one walk of the uninstall list found.
+struct removal_dialog::walk_result {
+    std::vector<found_product> found;
+    // False when a list could not be read whole: what is missing from
+    // `found` may still be installed.
+    bool complete = false;
+};
+
 // One pass's place in `workers`: entered on the GUI thread before the worker
 // thread exists, so that a window closed before the thread runs still makes
-// the destructor wait for it, and left, with the next click allowed, by
-// whoever holds the ticket last.
+// the destructor wait for it, and left by whoever holds the ticket last.
 class removal_dialog::pass_ticket {
 public:
     explicit pass_ticket(removal_dialog& dialog) : dialog_(dialog), entry_(&dialog.workers) {}
-    // Allows the next click, then leaves the turnstile (the guard swallows a
-    // failing leave).
-    ~pass_ticket() { dialog_.pass_running_ = false; }
     pass_ticket(const pass_ticket&) = delete;
     pass_ticket& operator=(const pass_ticket&) = delete;
 
@@ -45,8 +58,9 @@ private:
 };
 
 removal_dialog::removal_dialog() : dialog(IDD_REMOVAL) {
-    window_copy_ = handle();
+    window_ = handle();
     list_ = control(IDC_PRODUCTS).handle();
+    gui_thread_ = GetCurrentThreadId();
     send_message(WM_SETICON, ICON_BIG,
                  reinterpret_cast<LPARAM>(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_PRODUCT))));
     text.set(std::uint16_t{IDS_TITLE});
@@ -80,24 +94,45 @@ removal_dialog::~removal_dialog() {
 }
 
 bool removal_dialog::scan_products() {
-    walk_products();
+    try {
+        show_products(walk_products());
+    } catch (const std::exception& failure) {
+        show_failure(failure.what());
+    }
     return !products.empty();
 }
 
-bool removal_dialog::walk_products() {
+removal_dialog::walk_result removal_dialog::walk_products() {
+    walk_result walked;
     try {
-        walk_uninstall_list([this](const found_product& product) { record_product(product); });
-        return true;
+        walked.complete = walk_uninstall_list(
+            [&](const found_product& product) { walked.found.push_back(product); },
+            [this](const std::exception& failure) { show_failure(failure.what()); });
     } catch (const std::exception& failure) {
-        // After the window has gone nobody is there to answer a box.
-        if (!window_closed_) MessageBoxA(nullptr, failure.what(), "Unhandled Exception", MB_OK);
-        return false;
+        walked.complete = false;
+        show_failure(failure.what());
+    }
+    return walked;
+}
+
+void removal_dialog::show_products(const walk_result& walked) {
+    SendMessageA(list_, LB_RESETCONTENT, 0, 0);
+    products.clear();
+    for (const found_product& product : walked.found) {
+        products[product.display_name] = offered_product{product.command, product.location};
+        SendMessageA(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(product.display_name.c_str()));
     }
 }
 
-void removal_dialog::record_product(const found_product& product) {
-    products[product.display_name] = offered_product{product.command, product.location};
-    SendMessageA(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(product.display_name.c_str()));
+void removal_dialog::show_failure(const char* message) {
+    if (GetCurrentThreadId() == gui_thread_) {
+        MessageBoxA(nullptr, message, "Unhandled Exception", MB_OK);
+        return;
+    }
+    // A window that has gone (or goes before the GUI thread gets to this)
+    // answers nothing and shows nothing: nobody would be left to answer the
+    // box, and the GUI thread waits for this worker.
+    SendMessageA(window_, failure_to_show, 0, reinterpret_cast<LPARAM>(message));
 }
 
 INT_PTR removal_dialog::handle_message(HWND, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -110,6 +145,19 @@ INT_PTR removal_dialog::handle_message(HWND, UINT message, WPARAM wparam, LPARAM
             return reinterpret_cast<INT_PTR>(link_brush());
         case nothing_left:
             close_window();
+            return 1;
+        case rescan_done: {
+            const auto* walked = reinterpret_cast<const walk_result*>(lparam);
+            // The pass ends as its result appears, in one step of this
+            // thread: a click on what the list now shows starts a new pass.
+            // When nothing is left the window is about to close instead.
+            const bool closing = walked && walked->complete && walked->found.empty();
+            if (!closing) pass_running_ = false;
+            if (walked) show_products(*walked);
+            return 1;
+        }
+        case failure_to_show:
+            MessageBoxA(nullptr, reinterpret_cast<const char*>(lparam), "Unhandled Exception", MB_OK);
             return 1;
         case WM_CLOSE:
             cancelled = true;
@@ -150,17 +198,12 @@ void removal_dialog::close_window() {
 }
 
 void removal_dialog::start_removal_pass() {
-    if (pass_running_.exchange(true)) return;
-    std::unique_ptr<pass_ticket> ticket;
-    try {
-        ticket = std::make_unique<pass_ticket>(*this);
-    } catch (...) {
-        pass_running_ = false;
-        throw;
-    }
+    if (pass_running_) return;
+    auto ticket = std::make_unique<pass_ticket>(*this);
     HANDLE thread = CreateThread(nullptr, 0, &removal_thread, ticket.get(), 0, nullptr);
     if (!thread) return;  // the ticket leaves the turnstile here
-    ticket.release();     // the thread owns it now
+    pass_running_ = true;
+    static_cast<void>(ticket.release());  // the thread owns it now
     CloseHandle(thread);
 }
 
@@ -169,14 +212,22 @@ void removal_dialog::remove_products() {
         if (window_closed_) return;  // start no further uninstaller
         vantle::tree_wait how;
         how.grace_milliseconds = uninstaller_grace_milliseconds;
-        how.work_done = [location = entry->second.location] {
+        // Once the entry has gone, or nobody is left to show the rescan to,
+        // a program the uninstaller left running holds the pass for the
+        // grace period only.
+        how.work_done = [this, location = entry->second.location] {
+            if (window_closed_) return true;
             try {
                 return !uninstall_entry_exists(location);
             } catch (const std::exception&) {
                 return false;  // cannot tell: wait for the whole tree
             }
         };
-        if (!vantle::run_and_wait(entry->second.command, how)) {
+        // A 64-bit entry's command names the 64-bit system's folders.
+        const vantle::file_system_view files = entry->second.location.view == vantle::registry2::view::bits_64
+                                                   ? vantle::file_system_view::native
+                                                   : vantle::file_system_view::standard;
+        if (!vantle::run_and_wait(entry->second.command, how, files)) {
             ++entry;
             continue;
         }
@@ -188,12 +239,12 @@ void removal_dialog::remove_products() {
 
     if (window_closed_) return;
     // The rescan lists exactly what is still installed, one line per entry.
-    SendMessageA(list_, LB_RESETCONTENT, 0, 0);
-    products.clear();
-    const bool complete = walk_products();
-    // After a failed rescan the list may lack what is still installed: the
-    // window stays open with what was found.
-    if (complete && products.empty()) SendMessageA(window_copy_, nothing_left, 0, 0);
+    // After an incomplete one the list may lack what is still installed, so
+    // the window stays open with what was found.
+    const walk_result rescan = walk_products();
+    const bool nothing_found = rescan.complete && rescan.found.empty();
+    SendMessageA(window_, rescan_done, 0, reinterpret_cast<LPARAM>(&rescan));
+    if (nothing_found) SendMessageA(window_, nothing_left, 0, 0);
 }
 
 DWORD WINAPI removal_thread(LPVOID pass) {
@@ -201,7 +252,9 @@ DWORD WINAPI removal_thread(LPVOID pass) {
     try {
         ticket->dialog().remove_products();
     } catch (...) {
-        // Nothing in a pass raises; no exception may leave a thread procedure.
+        // No exception may leave a thread procedure. The pass ends without a
+        // rescan; the window takes the next click.
+        SendMessageA(ticket->dialog().window_, rescan_done, 0, 0);
     }
     return 0;
 }

@@ -11,8 +11,8 @@
 #include "uninstall_walk.hpp"
 
 // How long a removal pass still waits for what is left of an uninstaller's
-// process tree once the product's entry has left the uninstall list and the
-// started uninstaller has ended. Uninstallers often remove their entry
+// process tree once the started uninstaller has ended and either the
+// product's entry has left the uninstall list or the window has closed. Uninstallers often remove their entry
 // shortly before deleting their last files, which takes a second or two, so
 // the next one should not start at once; a program left running (a browser
 // page, a restarted tray program) then costs three seconds, not its lifetime.
@@ -41,9 +41,9 @@ public:
     INT_PTR handle_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
 
     // Records every conflicting product found in the uninstall list in
-    // `products` and the list box; true when `products` is not empty. Shows
-    // a failure in an "Unhandled Exception" box, unless the window has been
-    // closed, and never raises.
+    // `products` and the list box, in place of what they held; true when
+    // `products` is not empty. Shows a failure in an "Unhandled Exception"
+    // box while the window exists, and never raises.
     bool scan_products();
     // One removal pass, on a worker thread inside `workers`.
     void remove_products();
@@ -58,24 +58,32 @@ public:
 
 private:
     class pass_ticket;
+    struct walk_result;
     friend DWORD WINAPI removal_thread(LPVOID pass);
 
-    // The walk's result: whether it ran to its end.
-    bool walk_products();
-    void record_product(const found_product& product);
+    // Walks the uninstall list on the calling thread, recording nothing.
+    walk_result walk_products();
+    // Puts a walk's products into `products` and the list box, replacing
+    // what they held; on the GUI thread.
+    void show_products(const walk_result& walked);
+    // Shows a walk's failure: at once on the GUI thread, else through the
+    // window, so that no box is left for a window that has gone.
+    void show_failure(const char* message);
     void start_removal_pass();
     void close_window();
 
-    // Copies of the window's handles, taken before any worker exists and
-    // never changed: a worker sends to them without touching the framework
-    // object, and a message to a window that has gone fails quietly.
-    HWND window_copy_ = nullptr;
+    // The window's handles, taken before any worker exists and never
+    // changed: a worker sends to them without touching the framework object,
+    // and a message to a window that has gone fails quietly.
+    HWND window_ = nullptr;
     HWND list_ = nullptr;
-    // True from a "&Remove All" click until its pass has ended; a click
-    // meanwhile starts nothing.
-    std::atomic<bool> pass_running_{false};
+    DWORD gui_thread_ = 0;
+    // True from a "&Remove All" click until the window shows its pass's
+    // rescan; a click meanwhile starts nothing. Used on the GUI thread only.
+    bool pass_running_ = false;
     // True once the GUI thread destroys the window; a worker then starts no
-    // further uninstaller and shows nothing.
+    // further uninstaller, and a program its uninstaller left running is
+    // waited for only the grace period.
     std::atomic<bool> window_closed_{false};
 };
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "registry/key.hpp"
 #include "resource_ids.h"
 #include "testing/http_handler_sandbox.hpp"
 #include "testing/test_support.hpp"
@@ -198,23 +199,26 @@ TEST_F(removal_dialog_test, the_link_line_is_blue_on_the_dialog_face_colour) {
     EXPECT_NE(other_text_colour, RGB(0, 0, 255));
 }
 
+// The product that stays installed comes first, so that its line is back
+// only once the rescan shows what is left.
 TEST_F(removal_dialog_test, a_pass_removes_in_name_order_and_lists_what_is_left) {
+    add_product("avg", "AVG 8.0", "keep");
     add_product("sophos", "Sophos Anti-Virus", "remove");
-    add_product("avast", "avast! Antivirus", "keep");
+    add_product("avast", "avast! Antivirus", "remove");
     list.add_product(L"missing", L"McAfee VirusScan", L"C:\\vantle-missing\\uninstall.exe /S");
     lines before, after;
     const outcome result = run([&](HWND window) {
         before = list_lines(window, IDC_PRODUCTS);
         click(window, IDC_REMOVE_ALL);
-        wait_until([&] { return uninstall_log() == "sophos\navast\n" &&
-                                list_lines(window, IDC_PRODUCTS) == lines{"avast! Antivirus", "McAfee VirusScan"}; });
+        wait_until([&] { return list_lines(window, IDC_PRODUCTS) == lines{"AVG 8.0", "McAfee VirusScan"}; });
         after = list_lines(window, IDC_PRODUCTS);
         click(window, IDC_CANCEL);
     });
-    EXPECT_EQ(before, (lines{"avast! Antivirus", "McAfee VirusScan", "Sophos Anti-Virus"}));
-    EXPECT_EQ(uninstall_log(), "sophos\navast\n") << "byte order: upper case first";
-    EXPECT_EQ(after, (lines{"avast! Antivirus", "McAfee VirusScan"}));
+    EXPECT_EQ(before, (lines{"avast! Antivirus", "AVG 8.0", "McAfee VirusScan", "Sophos Anti-Virus"}));
+    EXPECT_EQ(uninstall_log(), "avg\nsophos\navast\n") << "byte order: upper case first";
+    EXPECT_EQ(after, (lines{"AVG 8.0", "McAfee VirusScan"}));
     EXPECT_FALSE(list.has_entry(L"sophos"));
+    EXPECT_FALSE(list.has_entry(L"avast"));
     EXPECT_TRUE(result.cancelled);
 }
 
@@ -297,7 +301,7 @@ TEST_F(removal_dialog_test, a_broken_entry_shows_no_box_and_hides_no_product) {
 }
 
 TEST_F(removal_dialog_test, a_missing_uninstall_list_is_shown_and_nothing_is_offered) {
-    list.remove_list();
+    for (const list_view view : {list_view::standard, list_view::bits_64}) list.remove_list(view);
     std::vector<std::string> box_texts;
     std::thread box_driver([&] {
         HWND box = wait_for_dialog(L"Unhandled Exception");
@@ -388,6 +392,179 @@ TEST_F(removal_dialog_test, a_copy_that_removes_the_entry_later_is_waited_for) {
     EXPECT_EQ(uninstall_log(), "Kav\nKav copy done\n");
 }
 
+// Once the window shows what a pass's rescan found, a click on "Remove All"
+// starts the next pass, however many entries the rescan still had to read
+// after the product it lists.
+TEST_F(removal_dialog_test, a_click_on_what_the_rescan_shows_starts_a_pass) {
+    add_product("Kav", "Kaspersky Anti-Virus", "keep");
+    for (int i = 0; i < 300; ++i) list.add_product(L"zz-tool-" + std::to_wstring(i), L"Acme Tool", L"tool.exe");
+    bool rescan_shown = false;
+    bool second_pass = false;
+    run([&](HWND window) {
+        click(window, IDC_REMOVE_ALL);
+        // The line leaves with the pass and comes back with the rescan.
+        bool line_gone = false;
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < 30000) {
+            const LRESULT count = SendMessageA(GetDlgItem(window, IDC_PRODUCTS), LB_GETCOUNT, 0, 0);
+            if (count == 0) line_gone = true;
+            if (line_gone && count == 1) break;
+            Sleep(1);
+        }
+        rescan_shown = line_gone && list_lines(window, IDC_PRODUCTS) == lines{"Kaspersky Anti-Virus"};
+        click(window, IDC_REMOVE_ALL);
+        second_pass = wait_until([&] { return uninstall_log() == "Kav\nKav\n"; });
+        wait_until([&] { return list_lines(window, IDC_PRODUCTS).size() == 1; });
+        click(window, IDC_CANCEL);
+    });
+    EXPECT_TRUE(rescan_shown);
+    EXPECT_TRUE(second_pass) << "the click on the rescan's result started nothing";
+}
+
+// An uninstaller that takes the uninstall list with it: the rescan cannot
+// read the list, says so, and the window stays open on what it found.
+TEST_F(removal_dialog_test, a_rescan_that_cannot_read_the_list_keeps_the_window_open) {
+    list.add_product(L"Kav", L"Kaspersky Anti-Virus",
+                     wide(uninstaller + " \"" + log + "\" Kav remove (list)"));
+    std::vector<std::string> box_texts;
+    bool open_after_the_box = false;
+    const outcome result = run([&](HWND window) {
+        click(window, IDC_REMOVE_ALL);
+        HWND box = wait_for_dialog(L"Unhandled Exception");
+        if (!box) return;
+        box_texts = static_texts(box);
+        SendMessageA(box, WM_COMMAND, IDOK, 0);
+        open_after_the_box = !wait_until([&] { return !IsWindow(window); }, 3000);
+        click(window, IDC_CANCEL);
+    });
+    EXPECT_NE(std::find(box_texts.begin(), box_texts.end(),
+                        "registry2.key_error[RegOpenKeyEx() failed: key "
+                        "\"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\" (2)]"),
+              box_texts.end());
+    EXPECT_TRUE(open_after_the_box) << "an incomplete rescan closed the window";
+    EXPECT_TRUE(result.cancelled);
+}
+
+// The same with the window closed during the pass: no box is left for a
+// window that has gone, and the dialog's destruction ends.
+TEST_F(removal_dialog_test, a_failing_rescan_after_the_window_closed_shows_no_box) {
+    named_event started("list-gone-started");
+    named_event finish("list-gone-finish");
+    list.add_product(L"Kav", L"Kaspersky Anti-Virus",
+                     wide(uninstaller + " \"" + log + "\" Kav hold (list) " + started.name() + " " + finish.name()));
+    std::atomic<bool> watching{true};
+    std::atomic<bool> box_seen{false};
+    // Answers any box, so that a wrong one fails the test instead of
+    // holding it.
+    std::thread watcher([&] {
+        while (watching) {
+            if (HWND box = FindWindowW(L"#32770", L"Unhandled Exception")) {
+                box_seen = true;
+                PostMessageA(box, WM_COMMAND, IDOK, 0);
+            }
+            Sleep(20);
+        }
+    });
+    std::thread releaser;
+    run([&](HWND window) {
+        click(window, IDC_REMOVE_ALL);
+        if (!started.wait()) return;
+        click(window, IDC_CANCEL);
+        releaser = std::thread([&, window] {
+            wait_until([&] { return !IsWindow(window); });
+            finish.raise();
+        });
+    });
+    if (releaser.joinable()) releaser.join();
+    Sleep(200);  // a box shown at the last moment is visible by now
+    watching = false;
+    watcher.join();
+    EXPECT_EQ(uninstall_log(), "Kav\nKav done\n");
+    EXPECT_FALSE(box_seen);
+}
+
+// Closing the window ends the wait for a program that the uninstaller left
+// running after the grace period, even while the product's entry stays; the
+// uninstaller itself was waited for.
+TEST_F(removal_dialog_test, closing_the_window_ends_the_wait_for_a_left_program) {
+    named_event started("closing-child-started");
+    named_event finish("closing-child-finish");
+    add_product("Kav", "Kaspersky Anti-Virus", "keep-child", " " + started.name() + " " + finish.name());
+    // Releases the child after 20 s at the latest, so that a wait for it
+    // fails the test instead of holding it.
+    named_event destroyed("closing-child-destroyed");
+    std::atomic<bool> released_by_time{false};
+    std::thread releaser([&] {
+        if (!destroyed.wait(20000)) released_by_time = true;
+        finish.raise();
+    });
+    bool child_started = false;
+    const outcome result = run([&](HWND window) {
+        click(window, IDC_REMOVE_ALL);
+        child_started = started.wait();
+        click(window, IDC_IGNORE);
+    });
+    const std::string log_when_destroyed = uninstall_log();
+    destroyed.raise();
+    releaser.join();
+    EXPECT_TRUE(child_started);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_FALSE(released_by_time) << "the dialog waited for the program the uninstaller left";
+    EXPECT_EQ(log_when_destroyed, "Kav\n");
+    wait_until([&] { return uninstall_log() == "Kav\nKav child done\n"; });
+}
+
+// On 64-bit Windows a 64-bit entry's command names the 64-bit folders: the
+// 64-bit Program Files in an expandable command, and the 64-bit System32.
+TEST_F(removal_dialog_test, a_64_bit_entry_runs_the_program_it_names) {
+    if (!vantle::registry2::has_64_bit_view()) GTEST_SKIP() << "a 32-bit system has one view only";
+    wchar_t program_files_64[MAX_PATH] = {};
+    ASSERT_GT(GetEnvironmentVariableW(L"ProgramW6432", program_files_64, MAX_PATH), 0u);
+    wchar_t windows[MAX_PATH] = {};
+    ASSERT_GT(GetEnvironmentVariableW(L"SystemRoot", windows, MAX_PATH), 0u);
+    const std::wstring own_name = L"vantle-test-" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring folder = std::wstring(program_files_64) + L"\\" + own_name;
+    struct row {
+        const char* name;
+        std::wstring program;  // where the fixture is copied, as this program names it
+        std::wstring command;  // how the entry names it (REG_EXPAND_SZ)
+    };
+    const row rows[] = {
+        {"%ProgramFiles% of a 64-bit program", folder + L"\\uninstall.exe",
+         L"\"%ProgramFiles%\\" + own_name + L"\\uninstall.exe\""},
+        {"the 64-bit System32", std::wstring(windows) + L"\\System32\\" + own_name + L"-uninstall.exe",
+         L"\"%SystemRoot%\\System32\\" + own_name + L"-uninstall.exe\""},
+    };
+    const std::wstring fixture = wide(own_directory() + "\\fake_uninstaller.exe");
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        DeleteFileA(log.c_str());
+        // Copied with this thread's redirection off, so that System32 is the
+        // 64-bit folder; the 32-bit folders never hold the program.
+        PVOID redirection = nullptr;
+        ASSERT_TRUE(Wow64DisableWow64FsRedirection(&redirection));
+        CreateDirectoryW(folder.c_str(), nullptr);
+        const bool copied = CopyFileW(fixture.c_str(), r.program.c_str(), FALSE) != FALSE;
+        Wow64RevertWow64FsRedirection(redirection);
+        ASSERT_TRUE(copied);
+        list.set_string(L"nav", L"DisplayName", L"Norton AntiVirus", REG_SZ, list_view::bits_64);
+        list.set_string(L"nav", L"UninstallString", r.command + wide(" \"" + log + "\" nav remove 64:nav"),
+                        REG_EXPAND_SZ, list_view::bits_64);
+        bool closed_by_itself = false;
+        run([&](HWND window) {
+            click(window, IDC_REMOVE_ALL);
+            closed_by_itself = wait_until([&] { return !IsWindow(window); });
+        });
+        ASSERT_TRUE(Wow64DisableWow64FsRedirection(&redirection));
+        DeleteFileW(r.program.c_str());
+        RemoveDirectoryW(folder.c_str());
+        Wow64RevertWow64FsRedirection(redirection);
+        EXPECT_TRUE(closed_by_itself);
+        EXPECT_EQ(uninstall_log(), "nav\n");
+        EXPECT_FALSE(list.has_entry(L"nav", list_view::bits_64));
+    }
+}
+
 TEST(removal_dialog_link, opens_the_help_address) {
     uninstall_list_sandbox list;
     list.add_product(L"nav", L"Norton AntiVirus 2007", L"n.exe");
@@ -411,10 +588,6 @@ TEST(removal_dialog_link, opens_the_help_address) {
     EXPECT_TRUE(open_after_click);
     EXPECT_EQ(handler.opened(), "http://www.orvanta.example/support/conflicting-software\n");
 }
-
-}  // namespace
-
-namespace {
 
 TEST(removal_dialog_startup, the_framework_start_up_ran_in_this_program) {
     EXPECT_NE(GetModuleHandleA("RichEd20.dll"), nullptr);

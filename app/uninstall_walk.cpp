@@ -59,24 +59,57 @@ void visit_entry(const key& list, const std::wstring& subkey_name, view chosen,
 }  // namespace
 
 std::vector<view> uninstall_list_views() {
-    BOOL wow64 = FALSE;
-    if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64) return {view::standard, view::bits_64};
+    if (vantle::registry2::has_64_bit_view()) return {view::standard, view::bits_64};
     return {view::standard};
 }
 
-void walk_uninstall_list(const std::function<void(const found_product&)>& found) {
-    for (const view chosen : uninstall_list_views()) {
-        const std::unique_ptr<key> list = open_uninstall_list(chosen);
-        for (const std::wstring& subkey_name : list->subkeys()) {
-            try {
-                visit_entry(*list, subkey_name, chosen, found);
-            } catch (const vantle::exception&) {
-                // The entry's own failure: a foreign installer's wrongly typed
-                // value, or an entry being deleted under the walk. The rest of
-                // the list is still judged.
-            }
+namespace {
+
+// Walks one view's list; false when it stayed unsettled.
+bool walk_view(view chosen, const std::function<void(const found_product&)>& found) {
+    const std::unique_ptr<key> list = open_uninstall_list(chosen);
+    const vantle::registry2::subkey_listing listing = list->settled_subkeys(uninstall_listing_attempts);
+    for (const std::wstring& subkey_name : listing.names) {
+        try {
+            visit_entry(*list, subkey_name, chosen, found);
+        } catch (const vantle::exception&) {
+            // The entry's own failure: a foreign installer's wrongly typed
+            // value, or an entry being deleted under the walk. The rest of
+            // the list is still judged.
         }
     }
+    return listing.settled;
+}
+
+// Whether the view has an uninstall list at all; raises key_error when the
+// system cannot tell.
+bool has_uninstall_list(view chosen) { return key(HKEY_LOCAL_MACHINE, chosen).has_subkey(uninstall_list_path); }
+
+}  // namespace
+
+bool walk_uninstall_list(const std::function<void(const found_product&)>& found,
+                         const std::function<void(const std::exception&)>& failed) {
+    std::vector<view> existing;
+    bool complete = true;
+    for (const view chosen : uninstall_list_views()) {
+        try {
+            if (has_uninstall_list(chosen)) existing.push_back(chosen);
+        } catch (const vantle::exception& failure) {
+            failed(failure);
+            complete = false;
+        }
+    }
+    // No list anywhere: the standard view's own failure to open it says so.
+    if (existing.empty() && complete) existing.push_back(view::standard);
+    for (const view chosen : existing) {
+        try {
+            if (!walk_view(chosen, found)) complete = false;
+        } catch (const vantle::exception& failure) {
+            failed(failure);
+            complete = false;
+        }
+    }
+    return complete;
 }
 
 bool uninstall_entry_exists(const entry_location& location) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +26,11 @@ struct found_product {
     entry_location location;
 };
 
+// How often the walk lists a view's uninstall list while uninstallers keep
+// adding or deleting entries under it, before it gives that listing up as
+// unsettled.
+constexpr unsigned uninstall_listing_attempts = 5;
+
 // The views of the uninstall list, in the order the walk visits them: the
 // standard one (the 32-bit view on 64-bit Windows), then, when the program
 // runs under WOW64, the 64-bit view. A product registered in both is
@@ -37,10 +43,18 @@ std::vector<vantle::registry2::view> uninstall_list_views();
 // can be uninstalled, is visible and names a conflicting product. Values are
 // read only after their names were listed, and only when a decision needs
 // them. An entry that cannot be read (a value of the wrong type or size, an
-// expansion that fails, a key deleted while it is read) is skipped. A list
-// that cannot be opened or listed ends the walk with the registry's
-// exception; products reported before it stay reported.
-void walk_uninstall_list(const std::function<void(const found_product& product)>& found);
+// expansion that fails, a key deleted while it is read) is skipped.
+//
+// Each view's list is walked on its own. A view whose list does not exist
+// has no entries, as long as another view's list exists; when none exists,
+// `failed` is called once with the standard view's failure to open it. A
+// list that exists but cannot be opened or listed is passed to `failed` and
+// the walk goes on with the next view. True when the walk is complete: no
+// such failure, and no listing stayed unsettled for
+// `uninstall_listing_attempts` listings. Raises what `found` and `failed`
+// raise.
+bool walk_uninstall_list(const std::function<void(const found_product& product)>& found,
+                         const std::function<void(const std::exception& failure)>& failed);
 
 // Whether the entry at `location` is still in the uninstall list. Raises the
 // registry's key_error when the system cannot tell.

@@ -1,6 +1,9 @@
 #include "uninstall_walk.hpp"
 
+#include <atomic>
 #include <functional>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,11 +18,34 @@ namespace {
 using found_list = std::vector<std::pair<std::string, std::wstring>>;
 using vantle::registry2::view;
 
+// Everything one walk reported.
+struct walk_outcome {
+    std::vector<found_product> found;
+    std::vector<std::string> failures;
+    bool complete = false;
+};
+
+walk_outcome walk_reporting_failures() {
+    walk_outcome outcome;
+    outcome.complete = walk_uninstall_list([&](const found_product& product) { outcome.found.push_back(product); },
+                                           [&](const std::exception& failure) {
+                                               outcome.failures.push_back(failure.what());
+                                           });
+    return outcome;
+}
+
+// The names and commands of a walk that must meet no failure.
 found_list walk() {
+    const walk_outcome outcome = walk_reporting_failures();
+    EXPECT_TRUE(outcome.failures.empty()) << outcome.failures.front();
+    EXPECT_TRUE(outcome.complete);
     found_list found;
-    walk_uninstall_list([&](const found_product& product) { found.emplace_back(product.display_name, product.command); });
+    for (const found_product& product : outcome.found) found.emplace_back(product.display_name, product.command);
     return found;
 }
+
+const std::string missing_list_failure =
+    "registry2.key_error[RegOpenKeyEx() failed: key \"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\" (2)]";
 
 class uninstall_walk_test : public ::testing::Test {
 protected:
@@ -76,14 +102,14 @@ TEST_F(uninstall_walk_test, reports_a_name_once_per_entry) {
 
 TEST_F(uninstall_walk_test, reports_where_each_entry_was_found) {
     list.add_product(L"Sophos", L"Sophos Anti-Virus", L"s.exe");
-    std::vector<entry_location> locations;
-    walk_uninstall_list([&](const found_product& product) { locations.push_back(product.location); });
-    ASSERT_EQ(locations.size(), 1u);
-    EXPECT_EQ(locations[0].view, view::standard);
-    EXPECT_EQ(locations[0].subkey, L"Sophos");
-    EXPECT_TRUE(uninstall_entry_exists(locations[0]));
+    const walk_outcome outcome = walk_reporting_failures();
+    ASSERT_EQ(outcome.found.size(), 1u);
+    const entry_location& location = outcome.found[0].location;
+    EXPECT_EQ(location.view, view::standard);
+    EXPECT_EQ(location.subkey, L"Sophos");
+    EXPECT_TRUE(uninstall_entry_exists(location));
     list.clear();
-    EXPECT_FALSE(uninstall_entry_exists(locations[0]));
+    EXPECT_FALSE(uninstall_entry_exists(location));
 }
 
 // One broken or foreign entry, written before and after two conflicting
@@ -168,20 +194,98 @@ TEST_F(uninstall_walk_test, a_broken_or_foreign_entry_hides_no_other) {
     }
 }
 
-TEST_F(uninstall_walk_test, a_list_that_cannot_be_opened_ends_the_walk) {
-    list.remove_list();
-    EXPECT_THROW(walk(), vantle::registry2::key_error);
+// No list in any view is one failure, that of the standard view's list.
+TEST_F(uninstall_walk_test, without_any_list_the_walk_fails_once) {
+    for (const list_view view : {list_view::standard, list_view::bits_64}) list.remove_list(view);
+    const walk_outcome outcome = walk_reporting_failures();
+    EXPECT_EQ(outcome.failures, std::vector<std::string>{missing_list_failure});
+    EXPECT_FALSE(outcome.complete);
+    EXPECT_TRUE(outcome.found.empty());
+}
+
+// Under WOW64 each view's list is walked on its own: a list that is missing
+// leaves the other view's products found, one that cannot be opened is a
+// failure of its own, and the walk goes on.
+TEST_F(uninstall_walk_test, one_views_list_hides_nothing_of_the_other) {
+    if (!vantle::registry2::has_64_bit_view()) GTEST_SKIP() << "a 32-bit system has one view only";
+    struct row {
+        const char* name;
+        list_view broken;
+        std::function<bool(list_view)> break_list;
+        std::vector<std::string> failures;
+        bool complete;
+    };
+    const std::string denied =
+        "registry2.key_error[RegOpenKeyEx() failed: key \"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\" (5)]";
+    const row rows[] = {
+        {"standard list missing", list_view::standard, [&](list_view v) { list.remove_list(v); return true; }, {}, true},
+        {"64-bit list missing", list_view::bits_64, [&](list_view v) { list.remove_list(v); return true; }, {}, true},
+        {"standard list a link to nowhere", list_view::standard,
+         [&](list_view v) { return list.link_list_to_nowhere(v); }, {}, true},
+        {"standard list denied", list_view::standard, [&](list_view v) { return list.deny_list(v); }, {denied},
+         false},
+        {"64-bit list denied", list_view::bits_64, [&](list_view v) { return list.deny_list(v); }, {denied}, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        {
+            uninstall_list_sandbox sandbox;
+            const list_view intact = r.broken == list_view::standard ? list_view::bits_64 : list_view::standard;
+            sandbox.add_product(L"a-norton", L"Norton AntiVirus", L"n.exe", intact);
+            ASSERT_TRUE(r.break_list(r.broken));
+            const walk_outcome outcome = walk_reporting_failures();
+            EXPECT_EQ(outcome.failures, r.failures);
+            EXPECT_EQ(outcome.complete, r.complete);
+            ASSERT_EQ(outcome.found.size(), 1u);
+            EXPECT_EQ(outcome.found[0].display_name, "Norton AntiVirus");
+        }
+    }
+}
+
+// A list that keeps changing under its listings (uninstallers deleting their
+// entries) is never taken as read whole.
+TEST_F(uninstall_walk_test, a_list_that_never_settles_makes_the_walk_incomplete) {
+    for (int i = 0; i < 1000; ++i) list.add_product(L"entry-" + std::to_wstring(i), L"Acme Tool", L"t.exe");
+    list.add_product(L"z-norton", L"Norton AntiVirus", L"n.exe");
+    std::atomic<bool> walked{false};
+    std::atomic<int> rounds{0};
+    std::thread churn([&] {
+        HKEY uninstall = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, uninstall_list_sandbox::path, 0, KEY_ALL_ACCESS, &uninstall) !=
+            ERROR_SUCCESS) {
+            return;
+        }
+        // Every call changes the list. Bounded: ends with the walk, or after
+        // a minute at most.
+        const DWORD start = GetTickCount();
+        while (!walked && GetTickCount() - start < 60000) {
+            HKEY entry = nullptr;
+            if (RegCreateKeyExW(uninstall, L"churn", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &entry, nullptr) ==
+                ERROR_SUCCESS) {
+                RegCloseKey(entry);
+            }
+            RegDeleteKeyW(uninstall, L"churn");
+            ++rounds;
+        }
+        RegCloseKey(uninstall);
+    });
+    // The listings run while entries come and go.
+    for (int i = 0; i < 1000 && rounds == 0; ++i) Sleep(10);
+    const walk_outcome outcome = walk_reporting_failures();
+    walked = true;
+    churn.join();
+    EXPECT_FALSE(outcome.complete);
+    EXPECT_TRUE(outcome.failures.empty());
 }
 
 // Under WOW64 the walk reads the 64-bit view after the standard one.
 TEST_F(uninstall_walk_test, products_of_the_64_bit_view_follow_the_standard_view) {
-    if (!uninstall_list_sandbox::has_64_bit_view()) GTEST_SKIP() << "a 32-bit system has one view only";
+    if (!vantle::registry2::has_64_bit_view()) GTEST_SKIP() << "a 32-bit system has one view only";
     list.add_product(L"z-sophos", L"Sophos Anti-Virus", L"s32.exe");
     list.add_product(L"a-norton", L"Norton AntiVirus", L"n64.exe", list_view::bits_64);
     list.add_product(L"both", L"Kaspersky Anti-Virus", L"k32.exe");
     list.add_product(L"both", L"Kaspersky Anti-Virus", L"k64.exe", list_view::bits_64);
-    std::vector<found_product> found;
-    walk_uninstall_list([&](const found_product& product) { found.push_back(product); });
+    const std::vector<found_product> found = walk_reporting_failures().found;
     ASSERT_EQ(found.size(), 4u);
     const std::pair<std::wstring, view> seen[] = {
         {found[0].command, found[0].location.view}, {found[1].command, found[1].location.view},

@@ -1,6 +1,7 @@
 // Plays the user in the demo when there is no screen: waits for the removal
-// window, pictures it, presses "&Remove All", pictures the shrinking list and
-// the screen once the window has closed itself, and tells what it saw.
+// window, pictures it, presses "&Remove All", pictures the shrinking list,
+// then the screen with the installer's window that follows, closes that
+// window, and tells what it saw.
 //   demo_driver PICTURE_FOLDER
 #include <cstdio>
 #include <string>
@@ -11,6 +12,8 @@
 #include "testing/window_driver.hpp"
 
 namespace {
+
+const wchar_t* const setup_title = L"Orvanta Setup";
 
 void say(const std::string& line) {
     std::printf("%s\n", line.c_str());
@@ -47,15 +50,24 @@ int main(int argc, char** argv) {
         Sleep(200);
         save_window_picture(window, pictures + "\\during.bmp");
     }
-    if (!wait_until([&] { return !IsWindow(window); }, 120000)) {
+    if (wait_until([&] { return !IsWindow(window); }, 120000)) {
+        say("nothing is left to remove: the window closed by itself");
+    } else {
         say("the window is still open, listing: " + joined(list_lines(window, IDC_PRODUCTS)));
-        save_window_picture(window, pictures + "\\after.bmp");
+        save_window_picture(window, pictures + "\\still-open.bmp");
         say("pressing \"Ignore\"");
         click(window, IDC_IGNORE);
+    }
+
+    // What the user sees next: the installer's own window.
+    HWND installer = wait_for_dialog(setup_title, 30000);
+    if (!installer) {
+        say("no installer window appeared");
         return 0;
     }
-    say("nothing is left to remove: the window closed by itself");
-    Sleep(300);
+    say("the installer's window is open; pressing \"OK\"");
+    Sleep(500);
     save_window_picture(GetDesktopWindow(), pictures + "\\after.bmp");
+    SendMessageA(installer, WM_COMMAND, IDOK, 0);
     return 0;
 }

@@ -1,6 +1,10 @@
 // An uninstaller that the removal tests run for real:
 //   fake_uninstaller LOG TAG remove KEY          logs TAG, deletes uninstall entry KEY
 //   fake_uninstaller LOG TAG keep KEY            logs TAG, leaves the product installed
+//   fake_uninstaller LOG TAG keep-once KEY MARKER
+//                                                logs TAG; leaves the product installed
+//                                                and writes MARKER when there is none,
+//                                                else deletes KEY
 //   fake_uninstaller LOG TAG hold KEY STARTED FINISH
 //                                                logs TAG, sets STARTED, waits (bounded)
 //                                                for FINISH, deletes KEY and logs
@@ -15,6 +19,8 @@
 //   fake_uninstaller LOG TAG handoff KEY         logs TAG and hands off to a copy that
 //                                                deletes KEY half a second later and
 //                                                logs "TAG copy done"
+// KEY is an entry of the standard view, "64:NAME" an entry of the 64-bit view,
+// or "(list)" for the whole uninstall list of every view.
 #include <cstdio>
 #include <string>
 
@@ -34,10 +40,28 @@ void append_line(const char* log, const char* line) {
     }
 }
 
-void remove_entry(const char* key) {
-    const std::string path = std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + key;
-    RegDeleteTreeA(HKEY_LOCAL_MACHINE, path.c_str());
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, path.c_str());
+// The uninstall list, below HKLM\SOFTWARE.
+const std::string uninstall_list = "Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
+void delete_key(const std::string& path, REGSAM view) {
+    HKEY software = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_ALL_ACCESS | view, &software) != ERROR_SUCCESS) return;
+    RegDeleteTreeA(software, path.c_str());
+    RegDeleteKeyExA(software, path.c_str(), view, 0);
+    RegCloseKey(software);
+}
+
+// KEY names an entry of the standard view, "64:NAME" one of the 64-bit view,
+// and "(list)" the uninstall list itself, in every view.
+void remove_entry(const std::string& key) {
+    if (key == "(list)") {
+        delete_key(uninstall_list, KEY_WOW64_64KEY);
+        delete_key(uninstall_list, KEY_WOW64_32KEY);
+    } else if (key.compare(0, 3, "64:") == 0) {
+        delete_key(uninstall_list + "\\" + key.substr(3), KEY_WOW64_64KEY);
+    } else {
+        delete_key(uninstall_list + "\\" + key, 0);
+    }
 }
 
 void signal(const char* name) {
@@ -89,6 +113,14 @@ int main(int argc, char** argv) {
         if (!wait_for(argv[6])) return 2;
         remove_entry(argv[4]);
         append_line(argv[1], (std::string(argv[2]) + " done").c_str());
+    } else if (action == "keep-once" && argc == 6) {
+        // Leaves the product installed the first time, as an uninstaller
+        // that the user cancelled, and removes it the next time.
+        if (GetFileAttributesA(argv[5]) != INVALID_FILE_ATTRIBUTES) {
+            remove_entry(argv[4]);
+        } else {
+            append_line(argv[5], "kept once");
+        }
     } else if (action != "keep") {
         return 100;
     }

@@ -13,8 +13,9 @@ enum class list_view { standard, bits_64 };
 
 // Takes over the prefix's uninstall list, in every view the system has, for
 // one test: saves it aside and empties it on construction, and puts the
-// saved list back on destruction. Tests that use it hold the CTest resource
-// lock "uninstall_list".
+// saved list back on destruction (a sandbox inside another keeps what the
+// outer one holds). Tests that use it hold the CTest resource lock
+// "uninstall_list".
 class uninstall_list_sandbox {
 public:
     uninstall_list_sandbox();
@@ -38,13 +39,18 @@ public:
     // False when the system makes no such links.
     bool add_dangling_link(const std::wstring& subkey) const;
     bool has_entry(const std::wstring& subkey, list_view view = list_view::standard) const;
+    void remove_entry(const std::wstring& subkey, list_view view = list_view::standard) const;
     // Removes every entry of every view.
     void clear() const;
-    // Deletes the uninstall list key itself; the destructor makes it again.
+    // Deletes the uninstall list key of `view` itself, and what it holds;
+    // the destructor makes it again.
     void remove_list(list_view view = list_view::standard) const;
-
-    // Whether this system has a 64-bit view apart from the standard one.
-    static bool has_64_bit_view();
+    // Replaces the list by a registry link to a key that does not exist, as
+    // a list that is missing; false when the system makes no such links.
+    bool link_list_to_nowhere(list_view view) const;
+    // Gives the list an empty DACL, so that opening it is denied (error 5);
+    // false when that cannot be done. The destructor lets it open again.
+    bool deny_list(list_view view) const;
 
     static const wchar_t* const path;
 
