@@ -2,7 +2,8 @@
 # Shows the front-end at work in a demo prefix of its own, made afresh on
 # every run, with conflicting products and an ordinary program installed by
 # real installers. With a screen the window opens for you to try; without
-# one the demo runs under Xvfb, plays the user, and saves pictures.
+# one the demo runs under Xvfb in Wine's virtual desktop, plays the user, and
+# saves pictures.
 #   tools/demo.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -21,6 +22,13 @@ run() { "$tools/wine-run" --buffered "$prefix" "$@"; }
 
 wine_session_start "$prefix"
 trap wine_session_stop EXIT
+if [[ $interactive != yes ]]; then
+  # Xvfb has no window manager: Wine's virtual desktop draws the title bars
+  # and frames, so the pictures show the windows as a user sees them. Set
+  # before the first program with a window starts the desktop.
+  run reg.exe add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null
+  run reg.exe add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null
+fi
 
 cp "$build/app/install.exe" "$demo/media/install.exe"
 cp "$build/app/demo_setup.exe" "$demo/media/setup.exe"
