@@ -24,10 +24,13 @@ wine_session_start "$prefix"
 trap wine_session_stop EXIT
 if [[ $interactive != yes ]]; then
   # Xvfb has no window manager: Wine's virtual desktop draws the title bars
-  # and frames, so the pictures show the windows as a user sees them. Set
-  # before the first program with a window starts the desktop.
+  # and frames, so the pictures show the windows as a user sees them. The
+  # desktop is made when the prefix starts, so the prefix starts again.
   run reg.exe add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null
   run reg.exe add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null
+  WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+  WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
+  WINEPREFIX=$prefix wineserver -p
 fi
 
 cp "$build/app/install.exe" "$demo/media/install.exe"
