@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -11,6 +12,7 @@
 
 #include "registry/errors.hpp"
 #include "text/unicode.hpp"
+#include "testing/test_support.hpp"
 #include "testing/uninstall_list_sandbox.hpp"
 
 namespace {
@@ -276,6 +278,31 @@ TEST_F(uninstall_walk_test, a_list_that_never_settles_makes_the_walk_incomplete)
     churn.join();
     EXPECT_FALSE(outcome.complete);
     EXPECT_TRUE(outcome.failures.empty());
+}
+
+// The saved copies of the sandboxes that exist, in one view.
+std::set<std::wstring> saved_copies(list_view in) {
+    const vantle::registry2::key machine(HKEY_LOCAL_MACHINE, in == list_view::bits_64 ? view::bits_64 : view::standard);
+    std::set<std::wstring> copies;
+    for (const std::wstring& name : vantle::registry2::key(machine, L"SOFTWARE", false).subkeys()) {
+        if (name.rfind(L"vantle-test-uninstall-backup-", 0) == 0) copies.insert(name);
+    }
+    return copies;
+}
+
+// A sandbox puts back what it saved and leaves no copy behind, in every view.
+TEST_F(uninstall_walk_test, a_sandbox_leaves_no_saved_copy_behind) {
+    std::vector<list_view> views = {list_view::standard};
+    if (vantle::registry2::has_64_bit_view()) views.push_back(list_view::bits_64);
+    for (const list_view in : views) list.add_product(L"kept", L"Norton AntiVirus", L"n.exe", in);
+    std::vector<std::set<std::wstring>> before;
+    for (const list_view in : views) before.push_back(saved_copies(in));
+    { uninstall_list_sandbox inner; }
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        SCOPED_TRACE(views[i] == list_view::bits_64 ? "64-bit view" : "standard view");
+        EXPECT_TRUE(list.has_entry(L"kept", views[i]));
+        EXPECT_EQ(saved_copies(views[i]), before[i]);
+    }
 }
 
 // Under WOW64 the walk reads the 64-bit view after the standard one.
