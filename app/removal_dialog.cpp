@@ -199,11 +199,14 @@ void removal_dialog::close_window() {
 
 void removal_dialog::start_removal_pass() {
     if (pass_running_) return;
-    auto ticket = std::make_unique<pass_ticket>(*this);
-    HANDLE thread = CreateThread(nullptr, 0, &removal_thread, ticket.get(), 0, nullptr);
-    if (!thread) return;  // the ticket leaves the turnstile here
+    // The thread owns the ticket from its first instruction on.
+    pass_ticket* const ticket = new pass_ticket(*this);
+    HANDLE thread = CreateThread(nullptr, 0, &removal_thread, ticket, 0, nullptr);
+    if (!thread) {
+        delete ticket;  // leaves the turnstile
+        return;
+    }
     pass_running_ = true;
-    static_cast<void>(ticket.release());  // the thread owns it now
     CloseHandle(thread);
 }
 

@@ -1,5 +1,6 @@
 #include "window_driver.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "text/unicode.hpp"
@@ -28,20 +29,41 @@ HWND wait_for_dialog(const std::wstring& title, DWORD milliseconds) {
     return found;
 }
 
-std::vector<std::string> list_lines(HWND dialog, int id) {
-    HWND list = GetDlgItem(dialog, id);
-    std::vector<std::string> lines;
-    // Wide messages: across processes the system hands a Unicode list box's
-    // lines over as UTF-16 whatever the caller asked for.
+namespace {
+
+// LB_GETTEXT takes no buffer size, and the list may change between asking a
+// line's length and its text: every line is read into room for the longest
+// line the tests show, many times over.
+constexpr std::size_t line_room_units = 4096;
+
+// One reading of the lines; false when the count changed meanwhile.
+bool read_lines(HWND list, std::vector<std::string>& lines) {
+    lines.clear();
     const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    std::wstring line;
     for (LRESULT index = 0; index < count; ++index) {
         const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-        if (length < 0) break;
-        std::wstring line(static_cast<std::size_t>(length) + 1, L'\0');
+        if (length < 0) return false;
+        line.assign(std::max(static_cast<std::size_t>(length), line_room_units) + 1, L'\0');
         const LRESULT copied =
             SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&line[0]));
-        line.resize(copied > 0 ? static_cast<std::size_t>(copied) : 0);
+        if (copied < 0) return false;
+        line.resize(static_cast<std::size_t>(copied));
         lines.push_back(vantle::unicode::to_narrow(line, CP_ACP));
+    }
+    return SendMessageW(list, LB_GETCOUNT, 0, 0) == count;
+}
+
+}  // namespace
+
+std::vector<std::string> list_lines(HWND dialog, int id) {
+    HWND list = GetDlgItem(dialog, id);
+    // Wide messages: across processes the system hands a Unicode list box's
+    // lines over as UTF-16 whatever the caller asked for. A list that changes
+    // while it is read is read again, a bounded number of times.
+    std::vector<std::string> lines;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (read_lines(list, lines)) break;
     }
     return lines;
 }

@@ -144,10 +144,6 @@ std::set<std::wstring> key::values() const {
     }
 }
 
-}  // namespace vantle::registry2
-
-namespace vantle::registry2 {
-
 bool has_64_bit_view() {
     BOOL wow64 = FALSE;
     return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
