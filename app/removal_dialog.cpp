@@ -18,7 +18,8 @@ namespace {
 // thread.
 constexpr UINT nothing_left = WM_APP;
 // lParam: the walk_result of a pass's rescan, or null when the pass ended
-// without one.
+// without one; wParam: 1 when nothing is left, so that the window is about to
+// close (the worker decides it once, and sends `nothing_left` next).
 constexpr UINT rescan_done = WM_APP + 1;
 // lParam: the text of a walk's failure, shown in the "Unhandled Exception" box.
 constexpr UINT failure_to_show = WM_APP + 2;
@@ -147,13 +148,11 @@ INT_PTR removal_dialog::handle_message(HWND, UINT message, WPARAM wparam, LPARAM
             close_window();
             return 1;
         case rescan_done: {
-            const auto* walked = reinterpret_cast<const walk_result*>(lparam);
             // The pass ends as its result appears, in one step of this
             // thread: a click on what the list now shows starts a new pass.
             // When nothing is left the window is about to close instead.
-            const bool closing = walked && walked->complete && walked->found.empty();
-            if (!closing) pass_running_ = false;
-            if (walked) show_products(*walked);
+            if (wparam == 0) pass_running_ = false;
+            if (lparam) show_products(*reinterpret_cast<const walk_result*>(lparam));
             return 1;
         }
         case failure_to_show:
@@ -201,12 +200,13 @@ void removal_dialog::start_removal_pass() {
     if (pass_running_) return;
     // The thread owns the ticket from its first instruction on.
     pass_ticket* const ticket = new pass_ticket(*this);
+    pass_running_ = true;
     HANDLE thread = CreateThread(nullptr, 0, &removal_thread, ticket, 0, nullptr);
     if (!thread) {
+        pass_running_ = false;
         delete ticket;  // leaves the turnstile
         return;
     }
-    pass_running_ = true;
     CloseHandle(thread);
 }
 
@@ -246,7 +246,7 @@ void removal_dialog::remove_products() {
     // the window stays open with what was found.
     const walk_result rescan = walk_products();
     const bool nothing_found = rescan.complete && rescan.found.empty();
-    SendMessageA(window_, rescan_done, 0, reinterpret_cast<LPARAM>(&rescan));
+    SendMessageA(window_, rescan_done, nothing_found ? 1 : 0, reinterpret_cast<LPARAM>(&rescan));
     if (nothing_found) SendMessageA(window_, nothing_left, 0, 0);
 }
 

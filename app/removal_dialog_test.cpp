@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "process/run_and_wait.hpp"
 #include "registry/key.hpp"
 #include "resource_ids.h"
 #include "testing/http_handler_sandbox.hpp"
@@ -422,65 +423,76 @@ TEST_F(removal_dialog_test, a_click_on_what_the_rescan_shows_starts_a_pass) {
 }
 
 // An uninstaller that takes the uninstall list with it: the rescan cannot
-// read the list, says so, and the window stays open on what it found.
+// read the list, says so, and the window stays open on what it found, ready
+// for the next pass, whose rescan says so again.
 TEST_F(removal_dialog_test, a_rescan_that_cannot_read_the_list_keeps_the_window_open) {
-    list.add_product(L"Kav", L"Kaspersky Anti-Virus",
-                     wide(uninstaller + " \"" + log + "\" Kav remove (list)"));
+    list.add_product(L"Kav", L"Kaspersky Anti-Virus", wide(uninstaller + " \"" + log + "\" Kav remove (list)"));
     std::vector<std::string> box_texts;
-    bool open_after_the_box = false;
+    bool second_box = false;
     const outcome result = run([&](HWND window) {
         click(window, IDC_REMOVE_ALL);
         HWND box = wait_for_dialog(L"Unhandled Exception");
         if (!box) return;
         box_texts = static_texts(box);
         SendMessageA(box, WM_COMMAND, IDOK, 0);
-        open_after_the_box = !wait_until([&] { return !IsWindow(window); }, 3000);
+        if (!wait_until([&] { return !IsWindow(box); })) return;
+        // A window that had closed would take no click and show no box.
+        click(window, IDC_REMOVE_ALL);
+        HWND again = wait_for_dialog(L"Unhandled Exception");
+        second_box = again != nullptr && IsWindow(window);
+        if (again) SendMessageA(again, WM_COMMAND, IDOK, 0);
         click(window, IDC_CANCEL);
     });
     EXPECT_NE(std::find(box_texts.begin(), box_texts.end(),
                         "registry2.key_error[RegOpenKeyEx() failed: key "
                         "\"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\" (2)]"),
               box_texts.end());
-    EXPECT_TRUE(open_after_the_box) << "an incomplete rescan closed the window";
+    EXPECT_TRUE(second_box) << "an incomplete rescan closed the window";
     EXPECT_TRUE(result.cancelled);
 }
 
-// The same with the window closed during the pass: no box is left for a
-// window that has gone, and the dialog's destruction ends.
-TEST_F(removal_dialog_test, a_failing_rescan_after_the_window_closed_shows_no_box) {
-    named_event started("list-gone-started");
-    named_event finish("list-gone-finish");
-    list.add_product(L"Kav", L"Kaspersky Anti-Virus",
-                     wide(uninstaller + " \"" + log + "\" Kav hold (list) " + started.name() + " " + finish.name()));
+// The window closed while a rescan still reads the lists, before it meets a
+// list that cannot be opened: no box is left for a window that has gone, and
+// the dialog's destruction ends. The rescan reads a long standard list first;
+// the 64-bit one is denied.
+TEST_F(removal_dialog_test, a_rescan_that_fails_after_the_window_closed_shows_no_box) {
+    if (!vantle::registry2::has_64_bit_view()) GTEST_SKIP() << "needs a second view to fail in";
+    add_product("Kav", "Kaspersky Anti-Virus", "remove");
+    for (int i = 0; i < 1000; ++i) list.add_product(L"zz-tool-" + std::to_wstring(i), L"Acme Tool", L"tool.exe");
+    ASSERT_TRUE(list.deny_list(list_view::bits_64));
     std::atomic<bool> watching{true};
-    std::atomic<bool> box_seen{false};
-    // Answers any box, so that a wrong one fails the test instead of
-    // holding it.
+    std::atomic<bool> window_gone{false};
+    std::atomic<int> boxes_before{0};
+    std::atomic<int> boxes_after{0};
+    // Answers every box, so that a wrong one fails the test instead of
+    // holding it; the construction's own walk shows one.
     std::thread watcher([&] {
-        while (watching) {
+        for (int i = 0; watching && i < 6000; ++i) {
             if (HWND box = FindWindowW(L"#32770", L"Unhandled Exception")) {
-                box_seen = true;
-                PostMessageA(box, WM_COMMAND, IDOK, 0);
+                if (IsWindowVisible(box)) {
+                    ++(window_gone ? boxes_after : boxes_before);
+                    SendMessageA(box, WM_COMMAND, IDOK, 0);
+                }
             }
-            Sleep(20);
+            Sleep(10);
         }
     });
-    std::thread releaser;
+    bool closed_during_the_rescan = false;
     run([&](HWND window) {
         click(window, IDC_REMOVE_ALL);
-        if (!started.wait()) return;
+        // The pass takes the line out once the uninstaller has ended; the
+        // rescan then reads the thousand entries before the denied list.
+        closed_during_the_rescan = wait_until(
+            [&] { return SendMessageA(GetDlgItem(window, IDC_PRODUCTS), LB_GETCOUNT, 0, 0) == 0; }, 30000);
+        window_gone = true;
         click(window, IDC_CANCEL);
-        releaser = std::thread([&, window] {
-            wait_until([&] { return !IsWindow(window); });
-            finish.raise();
-        });
     });
-    if (releaser.joinable()) releaser.join();
-    Sleep(200);  // a box shown at the last moment is visible by now
     watching = false;
     watcher.join();
-    EXPECT_EQ(uninstall_log(), "Kav\nKav done\n");
-    EXPECT_FALSE(box_seen);
+    EXPECT_TRUE(closed_during_the_rescan);
+    EXPECT_EQ(boxes_before.load(), 1) << "the construction's walk shows the denied list";
+    EXPECT_EQ(boxes_after.load(), 0) << "a box was shown for a window that had gone";
+    EXPECT_EQ(uninstall_log(), "Kav\n");
 }
 
 // Closing the window ends the wait for a program that the uninstaller left
@@ -536,17 +548,28 @@ TEST_F(removal_dialog_test, a_64_bit_entry_runs_the_program_it_names) {
          L"\"%SystemRoot%\\System32\\" + own_name + L"-uninstall.exe\""},
     };
     const std::wstring fixture = wide(own_directory() + "\\fake_uninstaller.exe");
+    // Removes the program copied for a row, whatever ends the row.
+    struct copied_program {
+        const std::wstring& program;
+        const std::wstring& folder;
+        ~copied_program() {
+            const vantle::file_system_redirection_off native;
+            DeleteFileW(program.c_str());
+            RemoveDirectoryW(folder.c_str());
+        }
+    };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         DeleteFileA(log.c_str());
-        // Copied with this thread's redirection off, so that System32 is the
-        // 64-bit folder; the 32-bit folders never hold the program.
-        PVOID redirection = nullptr;
-        ASSERT_TRUE(Wow64DisableWow64FsRedirection(&redirection));
-        CreateDirectoryW(folder.c_str(), nullptr);
-        const bool copied = CopyFileW(fixture.c_str(), r.program.c_str(), FALSE) != FALSE;
-        Wow64RevertWow64FsRedirection(redirection);
-        ASSERT_TRUE(copied);
+        const copied_program cleanup{r.program, folder};
+        {
+            // Copied with this thread's redirection off, so that System32 is
+            // the 64-bit folder; the 32-bit folders never hold the program.
+            const vantle::file_system_redirection_off native;
+            ASSERT_TRUE(native.off());
+            CreateDirectoryW(folder.c_str(), nullptr);
+            ASSERT_TRUE(CopyFileW(fixture.c_str(), r.program.c_str(), FALSE));
+        }
         list.set_string(L"nav", L"DisplayName", L"Norton AntiVirus", REG_SZ, list_view::bits_64);
         list.set_string(L"nav", L"UninstallString", r.command + wide(" \"" + log + "\" nav remove 64:nav"),
                         REG_EXPAND_SZ, list_view::bits_64);
@@ -555,10 +578,6 @@ TEST_F(removal_dialog_test, a_64_bit_entry_runs_the_program_it_names) {
             click(window, IDC_REMOVE_ALL);
             closed_by_itself = wait_until([&] { return !IsWindow(window); });
         });
-        ASSERT_TRUE(Wow64DisableWow64FsRedirection(&redirection));
-        DeleteFileW(r.program.c_str());
-        RemoveDirectoryW(folder.c_str());
-        Wow64RevertWow64FsRedirection(redirection);
         EXPECT_TRUE(closed_by_itself);
         EXPECT_EQ(uninstall_log(), "nav\n");
         EXPECT_FALSE(list.has_entry(L"nav", list_view::bits_64));

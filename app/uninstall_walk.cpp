@@ -56,15 +56,6 @@ void visit_entry(const key& list, const std::wstring& subkey_name, view chosen,
     found(found_product{std::move(display_name), std::move(command), entry_location{chosen, subkey_name}});
 }
 
-}  // namespace
-
-std::vector<view> uninstall_list_views() {
-    if (vantle::registry2::has_64_bit_view()) return {view::standard, view::bits_64};
-    return {view::standard};
-}
-
-namespace {
-
 // Walks one view's list; false when it stayed unsettled.
 bool walk_view(view chosen, const std::function<void(const found_product&)>& found) {
     const std::unique_ptr<key> list = open_uninstall_list(chosen);
@@ -86,6 +77,11 @@ bool walk_view(view chosen, const std::function<void(const found_product&)>& fou
 bool has_uninstall_list(view chosen) { return key(HKEY_LOCAL_MACHINE, chosen).has_subkey(uninstall_list_path); }
 
 }  // namespace
+
+std::vector<view> uninstall_list_views() {
+    if (vantle::registry2::has_64_bit_view()) return {view::standard, view::bits_64};
+    return {view::standard};
+}
 
 bool walk_uninstall_list(const std::function<void(const found_product&)>& found,
                          const std::function<void(const std::exception&)>& failed) {

@@ -213,34 +213,37 @@ TEST_F(uninstall_walk_test, one_views_list_hides_nothing_of_the_other) {
     struct row {
         const char* name;
         list_view broken;
-        std::function<bool(list_view)> break_list;
+        std::function<bool(const uninstall_list_sandbox&, list_view)> break_list;
         std::vector<std::string> failures;
         bool complete;
     };
     const std::string denied =
         "registry2.key_error[RegOpenKeyEx() failed: key \"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\" (5)]";
+    const auto remove = [](const uninstall_list_sandbox& lists, list_view v) {
+        lists.remove_list(v);
+        return true;
+    };
+    const auto link = [](const uninstall_list_sandbox& lists, list_view v) { return lists.link_list_to_nowhere(v); };
+    const auto deny = [](const uninstall_list_sandbox& lists, list_view v) { return lists.deny_list(v); };
     const row rows[] = {
-        {"standard list missing", list_view::standard, [&](list_view v) { list.remove_list(v); return true; }, {}, true},
-        {"64-bit list missing", list_view::bits_64, [&](list_view v) { list.remove_list(v); return true; }, {}, true},
-        {"standard list a link to nowhere", list_view::standard,
-         [&](list_view v) { return list.link_list_to_nowhere(v); }, {}, true},
-        {"standard list denied", list_view::standard, [&](list_view v) { return list.deny_list(v); }, {denied},
-         false},
-        {"64-bit list denied", list_view::bits_64, [&](list_view v) { return list.deny_list(v); }, {denied}, false},
+        {"standard list missing", list_view::standard, remove, {}, true},
+        {"64-bit list missing", list_view::bits_64, remove, {}, true},
+        {"standard list a link to nowhere", list_view::standard, link, {}, true},
+        {"standard list denied", list_view::standard, deny, {denied}, false},
+        {"64-bit list denied", list_view::bits_64, deny, {denied}, false},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        {
-            uninstall_list_sandbox sandbox;
-            const list_view intact = r.broken == list_view::standard ? list_view::bits_64 : list_view::standard;
-            sandbox.add_product(L"a-norton", L"Norton AntiVirus", L"n.exe", intact);
-            ASSERT_TRUE(r.break_list(r.broken));
-            const walk_outcome outcome = walk_reporting_failures();
-            EXPECT_EQ(outcome.failures, r.failures);
-            EXPECT_EQ(outcome.complete, r.complete);
-            ASSERT_EQ(outcome.found.size(), 1u);
-            EXPECT_EQ(outcome.found[0].display_name, "Norton AntiVirus");
-        }
+        // Its own sandbox, which mends the broken list when it goes.
+        const uninstall_list_sandbox lists;
+        const list_view intact = r.broken == list_view::standard ? list_view::bits_64 : list_view::standard;
+        lists.add_product(L"a-norton", L"Norton AntiVirus", L"n.exe", intact);
+        ASSERT_TRUE(r.break_list(lists, r.broken));
+        const walk_outcome outcome = walk_reporting_failures();
+        EXPECT_EQ(outcome.failures, r.failures);
+        EXPECT_EQ(outcome.complete, r.complete);
+        ASSERT_EQ(outcome.found.size(), 1u);
+        EXPECT_EQ(outcome.found[0].display_name, "Norton AntiVirus");
     }
 }
 
@@ -252,24 +255,16 @@ TEST_F(uninstall_walk_test, a_list_that_never_settles_makes_the_walk_incomplete)
     std::atomic<bool> walked{false};
     std::atomic<int> rounds{0};
     std::thread churn([&] {
-        HKEY uninstall = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, uninstall_list_sandbox::path, 0, KEY_ALL_ACCESS, &uninstall) !=
-            ERROR_SUCCESS) {
-            return;
-        }
-        // Every call changes the list. Bounded: ends with the walk, or after
-        // a minute at most.
+        const vantle::registry2::key machine(HKEY_LOCAL_MACHINE);
+        const vantle::registry2::key uninstall(machine, uninstall_list_sandbox::path, false);
+        // Each round changes the list twice. Bounded: ends with the walk, or
+        // after a minute at most.
         const DWORD start = GetTickCount();
         while (!walked && GetTickCount() - start < 60000) {
-            HKEY entry = nullptr;
-            if (RegCreateKeyExW(uninstall, L"churn", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &entry, nullptr) ==
-                ERROR_SUCCESS) {
-                RegCloseKey(entry);
-            }
-            RegDeleteKeyW(uninstall, L"churn");
+            { const vantle::registry2::key entry(uninstall, L"churn", true); }
+            list.remove_entry(L"churn");
             ++rounds;
         }
-        RegCloseKey(uninstall);
     });
     // The listings run while entries come and go.
     for (int i = 0; i < 1000 && rounds == 0; ++i) Sleep(10);

@@ -17,31 +17,35 @@ function(vantle_library name)
 endfunction()
 
 # One CTest entry of a GoogleTest program, judged by tools/wine-run --gtest.
-function(_vantle_add_gtest test_name target will_fail locks)
+function(_vantle_add_gtest test_name target verdict locks)
   add_test(NAME ${test_name}
     COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-run --gtest ${ARGN} $<TARGET_FILE:${target}> --gtest_color=no)
-  set_tests_properties(${test_name} PROPERTIES TIMEOUT 300 WILL_FAIL ${will_fail})
+  set_tests_properties(${test_name} PROPERTIES TIMEOUT 300)
+  if(verdict)
+    set_tests_properties(${test_name} PROPERTIES PASS_REGULAR_EXPRESSION "${verdict}")
+  endif()
   if(locks)
     set_tests_properties(${test_name} PROPERTIES RESOURCE_LOCK "${locks}")
   endif()
 endfunction()
 
-# vantle_test(NAME SOURCES... [LIBRARIES libs...] [RESOURCE_LOCK locks...] [WIN64] [WILL_FAIL])
+# vantle_test(NAME SOURCES... [LIBRARIES libs...] [RESOURCE_LOCK locks...] [WIN64] [VERDICT regex])
 # A GoogleTest program, run by CTest in the project's 32-bit Wine prefix and,
 # with WIN64, also in the 64-bit one (as NAME_win64). It passes only when it
 # exits with 0, printed GoogleTest's closing summary and Wine reported no
 # crash (tools/wine-run --gtest). Tests that change state shared across a
-# prefix name it in RESOURCE_LOCK; each prefix has its own. WILL_FAIL is for
-# the harness's own tests: programs that must be judged failed.
+# prefix name it in RESOURCE_LOCK; each prefix has its own. VERDICT is for
+# the harness's own tests, programs that it must judge failed: the test
+# passes only when the harness's output matches the regular expression.
 function(vantle_test name)
-  cmake_parse_arguments(arg "WIN64;WILL_FAIL" "" "SOURCES;LIBRARIES;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(arg "WIN64" "VERDICT" "SOURCES;LIBRARIES;RESOURCE_LOCK" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} GTest::gmock GTest::gtest_main)
   vantle_warnings(${name})
-  _vantle_add_gtest(${name} ${name} ${arg_WILL_FAIL} "${arg_RESOURCE_LOCK}" ${VANTLE_WINE_PREFIX})
+  _vantle_add_gtest(${name} ${name} "${arg_VERDICT}" "${arg_RESOURCE_LOCK}" ${VANTLE_WINE_PREFIX})
   if(arg_WIN64)
     list(TRANSFORM arg_RESOURCE_LOCK APPEND _win64 OUTPUT_VARIABLE locks64)
-    _vantle_add_gtest(${name}_win64 ${name} ${arg_WILL_FAIL} "${locks64}" --win64 ${VANTLE_WINE_PREFIX64})
+    _vantle_add_gtest(${name}_win64 ${name} "${arg_VERDICT}" "${locks64}" --win64 ${VANTLE_WINE_PREFIX64})
   endif()
 endfunction()
 

@@ -3,6 +3,8 @@
 #include <memory>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "registry/key.hpp"
 
@@ -75,15 +77,15 @@ std::wstring backup_name(const std::wstring& base, list_view view) {
     return base + (view == list_view::bits_64 ? L"-64" : L"-standard");
 }
 
-// Gives the list of `view` an ordinary security descriptor back, one that
-// lets everybody in, after deny_list.
-void allow_list(list_view view) {
-    const owned_key list = open_key(HKEY_LOCAL_MACHINE, uninstall_list_sandbox::path, WRITE_DAC | view_flag(view));
-    if (!list) return;
-    SECURITY_DESCRIPTOR open{};
-    InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION);
-    SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE);  // a null DACL: no restriction
-    RegSetKeySecurity(list.get(), DACL_SECURITY_INFORMATION, &open);
+// Makes `name` below `parent` a registry link to a key that does not exist.
+bool make_dangling_link(HKEY parent, const wchar_t* name, REGSAM view) {
+    const owned_key link =
+        create_key(parent, name, KEY_ALL_ACCESS | KEY_CREATE_LINK | view, REG_OPTION_CREATE_LINK);
+    if (!link) return false;
+    const std::wstring target = L"\\Registry\\Machine\\SOFTWARE\\vantle-test-no-such-key";
+    return RegSetValueExW(link.get(), L"SymbolicLinkValue", 0, REG_LINK,
+                          reinterpret_cast<const BYTE*>(target.data()),
+                          static_cast<DWORD>(target.size() * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -109,7 +111,7 @@ uninstall_list_sandbox::uninstall_list_sandbox() {
 uninstall_list_sandbox::~uninstall_list_sandbox() {
     for (const list_view view : views_) {
         try {
-            allow_list(view);
+            restore_security(view);
             delete_link(HKEY_LOCAL_MACHINE, path, view_flag(view));
             const owned_key list = open_list(view);
             empty(list.get());
@@ -151,21 +153,6 @@ void uninstall_list_sandbox::add_product(const std::wstring& subkey, const std::
     set_string(subkey, L"UninstallString", command, REG_SZ, view);
 }
 
-namespace {
-
-// Makes `name` below `parent` a registry link to a key that does not exist.
-bool make_dangling_link(HKEY parent, const wchar_t* name, REGSAM view) {
-    const owned_key link =
-        create_key(parent, name, KEY_ALL_ACCESS | KEY_CREATE_LINK | view, REG_OPTION_CREATE_LINK);
-    if (!link) return false;
-    const std::wstring target = L"\\Registry\\Machine\\SOFTWARE\\vantle-test-no-such-key";
-    return RegSetValueExW(link.get(), L"SymbolicLinkValue", 0, REG_LINK,
-                          reinterpret_cast<const BYTE*>(target.data()),
-                          static_cast<DWORD>(target.size() * sizeof(wchar_t))) == ERROR_SUCCESS;
-}
-
-}  // namespace
-
 bool uninstall_list_sandbox::add_dangling_link(const std::wstring& subkey) const {
     return make_dangling_link(open_list(list_view::standard).get(), subkey.c_str(), 0);
 }
@@ -196,12 +183,45 @@ bool uninstall_list_sandbox::link_list_to_nowhere(list_view view) const {
 }
 
 bool uninstall_list_sandbox::deny_list(list_view view) const {
-    const owned_key list = open_key(HKEY_LOCAL_MACHINE, path, WRITE_DAC | view_flag(view));
+    const owned_key list = open_key(HKEY_LOCAL_MACHINE, path, READ_CONTROL | WRITE_DAC | view_flag(view));
     if (!list) return false;
+    DWORD size = 0;
+    RegGetKeySecurity(list.get(), DACL_SECURITY_INFORMATION, nullptr, &size);
+    std::vector<BYTE> saved(size);
+    if (size == 0 || RegGetKeySecurity(list.get(), DACL_SECURITY_INFORMATION, saved.data(), &size) != ERROR_SUCCESS) {
+        return false;
+    }
     SECURITY_DESCRIPTOR closed{};
     InitializeSecurityDescriptor(&closed, SECURITY_DESCRIPTOR_REVISION);
     ACL empty_dacl{};
     InitializeAcl(&empty_dacl, sizeof empty_dacl, ACL_REVISION);
     SetSecurityDescriptorDacl(&closed, TRUE, &empty_dacl, FALSE);  // an empty DACL: nobody is let in
-    return RegSetKeySecurity(list.get(), DACL_SECURITY_INFORMATION, &closed) == ERROR_SUCCESS;
+    if (RegSetKeySecurity(list.get(), DACL_SECURITY_INFORMATION, &closed) != ERROR_SUCCESS) return false;
+    saved_security_.emplace_back(view, std::move(saved));
+    return true;
+}
+
+void uninstall_list_sandbox::restore_security(list_view view) const {
+    for (const auto& [denied, descriptor] : saved_security_) {
+        if (denied != view) continue;
+        // The owner may always change the DACL, also when the DACL lets
+        // nobody in.
+        const owned_key list = open_key(HKEY_LOCAL_MACHINE, path, WRITE_DAC | view_flag(view));
+        if (!list) continue;
+        auto* saved = reinterpret_cast<PSECURITY_DESCRIPTOR>(const_cast<BYTE*>(descriptor.data()));
+        BOOL present = FALSE;
+        BOOL defaulted = FALSE;
+        PACL dacl = nullptr;
+        GetSecurityDescriptorDacl(saved, &present, &dacl, &defaulted);
+        if (present) {
+            RegSetKeySecurity(list.get(), DACL_SECURITY_INFORMATION, saved);
+            continue;
+        }
+        // The key had no DACL at all, which lets everybody in: so does a
+        // null one.
+        SECURITY_DESCRIPTOR open{};
+        InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION);
+        SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE);
+        RegSetKeySecurity(list.get(), DACL_SECURITY_INFORMATION, &open);
+    }
 }

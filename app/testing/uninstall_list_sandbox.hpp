@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -49,12 +50,17 @@ public:
     // a list that is missing; false when the system makes no such links.
     bool link_list_to_nowhere(list_view view) const;
     // Gives the list an empty DACL, so that opening it is denied (error 5);
-    // false when that cannot be done. The destructor lets it open again.
+    // false when that cannot be done. The destructor puts the DACL back.
     bool deny_list(list_view view) const;
 
     static const wchar_t* const path;
 
 private:
+    // Puts back the DACL that deny_list replaced, if it did.
+    void restore_security(list_view view) const;
+
     std::vector<list_view> views_;
+    // The DACLs that deny_list replaced, as self-relative descriptors.
+    mutable std::vector<std::pair<list_view, std::vector<BYTE>>> saved_security_;
     std::wstring backup_;
 };

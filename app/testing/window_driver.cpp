@@ -35,6 +35,9 @@ namespace {
 // line's length and its text: every line is read into room for the longest
 // line the tests show, many times over.
 constexpr std::size_t line_room_units = 4096;
+// How often a list that keeps changing is read before its last reading is
+// taken as it is.
+constexpr int list_reading_attempts = 10;
 
 // One reading of the lines; false when the count changed meanwhile.
 bool read_lines(HWND list, std::vector<std::string>& lines) {
@@ -62,7 +65,7 @@ std::vector<std::string> list_lines(HWND dialog, int id) {
     // lines over as UTF-16 whatever the caller asked for. A list that changes
     // while it is read is read again, a bounded number of times.
     std::vector<std::string> lines;
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    for (int attempt = 0; attempt < list_reading_attempts; ++attempt) {
         if (read_lines(list, lines)) break;
     }
     return lines;

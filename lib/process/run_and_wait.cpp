@@ -92,23 +92,15 @@ bool wait_for_group(process_group& group, HANDLE process, const tree_wait& how) 
     }
 }
 
-// Turns the calling thread's file-system redirection off for its lifetime;
-// does nothing where there is none (32-bit Windows) or when asked not to.
-class redirection_off {
-public:
-    explicit redirection_off(bool wanted) : off_(wanted && Wow64DisableWow64FsRedirection(&saved_)) {}
-    ~redirection_off() {
-        if (off_) Wow64RevertWow64FsRedirection(saved_);
-    }
-    redirection_off(const redirection_off&) = delete;
-    redirection_off& operator=(const redirection_off&) = delete;
-
-private:
-    PVOID saved_ = nullptr;
-    bool off_;
-};
-
 }  // namespace
+
+file_system_redirection_off::file_system_redirection_off(bool wanted) {
+    if (wanted) off_ = Wow64DisableWow64FsRedirection(&saved_) != FALSE;
+}
+
+file_system_redirection_off::~file_system_redirection_off() {
+    if (off_) Wow64RevertWow64FsRedirection(saved_);
+}
 
 bool resume_and_wait(HANDLE process, HANDLE thread, const tree_wait& how) {
     process_group group(how.use_job_notifications);
@@ -130,7 +122,7 @@ bool run_and_wait(const std::wstring& command_line, const tree_wait& how, file_s
     PROCESS_INFORMATION created{};
     BOOL started = FALSE;
     {
-        const redirection_off native(files == file_system_view::native);
+        const file_system_redirection_off native(files == file_system_view::native);
         // Suspended, so that it joins its job before it can start anything
         // of its own; resume_and_wait resumes it right after.
         started = CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE,

@@ -31,6 +31,26 @@ enum class file_system_view {
     native,    // the 64-bit system's: redirection off while the program is created
 };
 
+// Turns the calling thread's file-system redirection off for the object's
+// lifetime, and back on when it goes, whatever happens meanwhile. Does
+// nothing where there is none (32-bit Windows) or with `wanted` false.
+// Nothing but the system calls the guard is meant for should run meanwhile:
+// the system loads its own DLLs through the same redirection.
+class file_system_redirection_off {
+public:
+    explicit file_system_redirection_off(bool wanted = true);
+    ~file_system_redirection_off();
+    file_system_redirection_off(const file_system_redirection_off&) = delete;
+    file_system_redirection_off& operator=(const file_system_redirection_off&) = delete;
+
+    // Whether redirection is off now because of this object.
+    bool off() const { return off_; }
+
+private:
+    PVOID saved_ = nullptr;
+    bool off_ = false;
+};
+
 // Starts `command_line` (UTF-16, handed to the system unchanged) in the
 // caller's current directory, with no console, and waits for it and the
 // processes it starts as `how` says: they run in a job of their own, which

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "process/testing/process_test_support.hpp"
+#include "registry/key.hpp"
 #include "testing/test_support.hpp"
 
 namespace {
@@ -87,6 +88,41 @@ TEST(run_and_wait, a_child_left_running_is_waited_for_until_the_work_is_done) {
         for (int i = 0; i < 200 && !file_exists(marker); ++i) Sleep(50);
         EXPECT_TRUE(file_exists(marker));
     }
+}
+
+// On 64-bit Windows a native command names the 64-bit System32, and the
+// thread's redirection is back on once the program is created.
+TEST(run_and_wait, a_native_command_names_the_64_bit_system_folder) {
+    if (!vantle::registry2::has_64_bit_view()) GTEST_SKIP() << "32-bit Windows redirects nothing";
+    wchar_t system[MAX_PATH] = {};
+    wchar_t system_32_bit[MAX_PATH] = {};
+    ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+    ASSERT_GT(GetSystemWow64DirectoryW(system_32_bit, MAX_PATH), 0u);
+    const std::wstring own = L"vantle-test-" + std::to_wstring(GetCurrentProcessId());
+    // The program only in the 64-bit System32, a marker only in SysWOW64.
+    const std::wstring program = std::wstring(system) + L"\\" + own + L"-fixture.exe";
+    const std::wstring marker = std::wstring(system_32_bit) + L"\\" + own + L"-marker.txt";
+    struct removed_at_the_end {
+        const std::wstring& program;
+        const std::wstring& marker;
+        ~removed_at_the_end() {
+            DeleteFileW(marker.c_str());
+            const vantle::file_system_redirection_off native;
+            DeleteFileW(program.c_str());
+        }
+    } cleanup{program, marker};
+    {
+        const vantle::file_system_redirection_off native;
+        ASSERT_TRUE(native.off());
+        ASSERT_TRUE(CopyFileW(wide(own_directory() + "\\process_fixture.exe").c_str(), program.c_str(), FALSE));
+    }
+    ASSERT_TRUE(CloseHandle(CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr)));
+    const std::wstring command = L"\"" + program + L"\" exit 0";
+    EXPECT_FALSE(run_and_wait(command, tree_wait{})) << "found through the redirected System32";
+    EXPECT_TRUE(run_and_wait(command, tree_wait{}, vantle::file_system_view::native));
+    // Redirected again: this program's System32 is SysWOW64.
+    EXPECT_NE(GetFileAttributesW((std::wstring(system) + L"\\" + own + L"-marker.txt").c_str()),
+              INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(run_and_wait, a_child_may_break_away_from_the_job) {

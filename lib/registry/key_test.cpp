@@ -142,6 +142,14 @@ TEST_F(key_test, a_listing_that_the_key_changed_under_is_taken_again) {
          [&] { auto names = names_but(L""); names.insert(L"a0"); return names; }(), true, 2},
         // The last listing's names: "c", deleted during it, is there and "h",
         // which slid to a read index, is not.
+        // The count is as before; the last write time tells.
+        {"a name is added and deleted again in the first listing",
+         [&](unsigned listing) {
+             if (listing != 0) return;
+             scratch.add_subkey(L"a0");
+             remove(L"a0");
+         },
+         names_but(L""), true, 2},
         {"names are deleted in every listing",
          [&](unsigned listing) { remove(std::wstring(1, all[listing])); }, names_but(L"abh"), false, 3},
     };

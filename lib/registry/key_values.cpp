@@ -84,13 +84,15 @@ using expand_in_environment = LONG(WINAPI*)(const wchar_t* environment, const UN
 // this process's environment only; its kernel takes another one.
 std::wstring expand_natively(const std::wstring& text, const std::wstring& name) {
     if (text.size() >= expansion_limit_units) raise_expansion_error(name, ERROR_INSUFFICIENT_BUFFER);
-    const auto expand_in = reinterpret_cast<expand_in_environment>(reinterpret_cast<void (*)()>(
+    static const auto expand_in = reinterpret_cast<expand_in_environment>(reinterpret_cast<void (*)()>(
         GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlExpandEnvironmentStrings_U")));
     if (!expand_in) raise_expansion_error(name, ERROR_PROC_NOT_FOUND);
+    // Read afresh each time: the environment may have changed.
     const std::vector<wchar_t> environment = native_environment();
     std::vector<wchar_t> buffer(expansion_limit_units);
-    UNICODE_STRING source{static_cast<USHORT>(text.size() * sizeof(wchar_t)),
-                          static_cast<USHORT>(text.size() * sizeof(wchar_t)), const_cast<wchar_t*>(text.c_str())};
+    // Up to the first zero unit, where the system's own expansion stops too.
+    const auto source_bytes = static_cast<USHORT>(wcslen(text.c_str()) * sizeof(wchar_t));
+    UNICODE_STRING source{source_bytes, source_bytes, const_cast<wchar_t*>(text.c_str())};
     UNICODE_STRING result{0, static_cast<USHORT>((expansion_limit_units)*sizeof(wchar_t) - sizeof(wchar_t)),
                           buffer.data()};
     ULONG bytes = 0;
