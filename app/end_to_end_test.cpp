@@ -109,16 +109,23 @@ protected:
         return code == 0;
     }
 
-    // Starts the front-end with a product "Kav" whose uninstaller holds until
-    // `finish`, presses "Remove All" and returns the window once that
-    // uninstaller runs; null when it did not get that far.
-    HWND start_held_pass(named_event& started, named_event& finish) {
-        add_product("Kav", "Kaspersky Anti-Virus", "hold", " " + started.name() + " " + finish.name());
+    // Starts the front-end with a product whose uninstaller does `action`
+    // with the events `started` and `finish`, presses "Remove All" and
+    // returns the window once `started` is set; null when it did not get that
+    // far.
+    HWND start_pass(const std::string& key, const std::string& name, const std::string& action,
+                    named_event& started, named_event& finish) {
+        add_product(key, name, action, " " + started.name() + " " + finish.name());
         start();
         HWND window = wait_for_dialog(removal_dialog_title);
         if (!window) return nullptr;
         click(window, IDC_REMOVE_ALL);
         return started.wait() ? window : nullptr;
+    }
+
+    // The same with a product "Kav" whose uninstaller holds until `finish`.
+    HWND start_held_pass(named_event& started, named_event& finish) {
+        return start_pass("Kav", "Kaspersky Anti-Virus", "hold", started, finish);
     }
 
     std::string setup_record() const { return read_file(folder + "\\setup-ran.txt"); }
@@ -274,12 +281,8 @@ TEST_F(end_to_end_test, a_missing_uninstall_list_is_shown_and_the_installer_stil
 TEST_F(end_to_end_test, a_program_left_running_by_an_uninstaller_does_not_hold_the_installation) {
     named_event started("linger-e2e-started");
     named_event finish("linger-e2e-finish");
-    add_product("nav", "Norton AntiVirus 2007", "linger", " " + started.name() + " " + finish.name());
-    start();
-    HWND window = wait_for_dialog(removal_dialog_title);
-    ASSERT_NE(window, nullptr);
-    click(window, IDC_REMOVE_ALL);
-    ASSERT_TRUE(started.wait());
+    HWND window = start_pass("nav", "Norton AntiVirus 2007", "linger", started, finish);
+    ASSERT_NE(window, nullptr) << "no window, or its uninstaller's child did not start";
     ASSERT_TRUE(wait_until([&] { return !list.has_entry(L"nav"); }, 5000));
     const DWORD entry_gone = GetTickCount();
     const bool closed = wait_until([&] { return !IsWindow(window); }, 20000);
@@ -301,12 +304,8 @@ TEST_F(end_to_end_test, a_program_left_running_by_an_uninstaller_does_not_hold_t
 TEST_F(end_to_end_test, ignore_does_not_wait_for_a_program_the_uninstaller_left) {
     named_event started("ignore-child-started");
     named_event finish("ignore-child-finish");
-    add_product("nav", "Norton AntiVirus 2007", "keep-child", " " + started.name() + " " + finish.name());
-    start();
-    HWND window = wait_for_dialog(removal_dialog_title);
-    ASSERT_NE(window, nullptr);
-    click(window, IDC_REMOVE_ALL);
-    ASSERT_TRUE(started.wait());
+    HWND window = start_pass("nav", "Norton AntiVirus 2007", "keep-child", started, finish);
+    ASSERT_NE(window, nullptr) << "no window, or its uninstaller's child did not start";
     click(window, IDC_IGNORE);
     const bool setup_while_child_ran = wait_until([&] { return setup_ran(); }, 20000) &&
                                        read_file(folder + "\\uninstall-log.txt") == "nav\n";
