@@ -9,6 +9,7 @@
 #include "coding/translate.hpp"
 #include "internet/environment/guard.hpp"
 #include "internet/http/testing/scripted_server.hpp"
+#include "internet/transport/tcp/base.hpp"
 
 namespace {
 
@@ -314,7 +315,7 @@ TEST_F(exchange_test, without_length_or_close_the_body_ends_with_the_receive_tim
     std::string failure;
     const DWORD start = GetTickCount();
     const http::response answer = fetch(server, failure);
-    EXPECT_GE(GetTickCount() - start, 29000u);
+    EXPECT_GE(GetTickCount() - start, transport::tcp::receive_timeout_milliseconds - 1000);
     EXPECT_EQ(failure, "");
     EXPECT_EQ(answer.body, "partial");
 }
