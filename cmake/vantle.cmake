@@ -16,6 +16,15 @@ function(vantle_library name)
   vantle_warnings(${name})
 endfunction()
 
+# A GoogleTest program passes only when it printed its summary line and
+# failed nothing: under Wine a program that dies of an unhandled exception
+# can still end with status 0, and says so only on its output.
+function(vantle_judge_by_summary test)
+  set_tests_properties(${test} PROPERTIES
+    PASS_REGULAR_EXPRESSION "\\[  PASSED  \\]"
+    FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]|wine: Unhandled|Unhandled exception: ")
+endfunction()
+
 # vantle_test(NAME SOURCES... [LIBRARIES libs...] [RESOURCE_LOCK locks...] [WIN64])
 # A GoogleTest program, run by CTest in the project's 32-bit Wine prefix and,
 # with WIN64, also in the 64-bit one (as NAME_win64). Tests that change state
@@ -26,6 +35,7 @@ function(vantle_test name)
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} GTest::gmock GTest::gtest_main)
   vantle_warnings(${name})
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  vantle_judge_by_summary(${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
   if(arg_RESOURCE_LOCK)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${arg_RESOURCE_LOCK}")
@@ -34,6 +44,7 @@ function(vantle_test name)
     add_test(NAME ${name}_win64
       COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-run --buffered --win64 ${VANTLE_WINE_PREFIX64}
               $<TARGET_FILE:${name}> --gtest_color=no)
+    vantle_judge_by_summary(${name}_win64)
     set_tests_properties(${name}_win64 PROPERTIES TIMEOUT 300)
     if(arg_RESOURCE_LOCK)
       list(TRANSFORM arg_RESOURCE_LOCK APPEND _win64 OUTPUT_VARIABLE locks64)
