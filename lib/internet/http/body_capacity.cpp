@@ -8,8 +8,10 @@ std::size_t grown_capacity(std::size_t capacity, std::size_t needed, std::option
                            std::size_t max_size) {
     if (needed <= capacity) return capacity;
     if (announced && *announced >= needed) {
-        const std::uint64_t step = static_cast<std::uint64_t>(capacity) * announced_growth_factor;
-        return static_cast<std::size_t>(std::min<std::uint64_t>(*announced, std::max<std::uint64_t>(needed, step)));
+        const std::uint64_t step = std::max<std::uint64_t>(needed, std::uint64_t{capacity} * announced_growth_factor);
+        // A step to half the length or beyond goes to the length: the last
+        // copy is then of a quarter of it at most, not of nearly all.
+        return static_cast<std::size_t>(step >= *announced / 2 ? *announced : step);
     }
     const std::size_t doubled = capacity > max_size / 2 ? max_size : capacity * 2;
     return std::max(needed, doubled);

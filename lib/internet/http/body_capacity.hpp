@@ -18,8 +18,9 @@ constexpr std::size_t announced_growth_factor = 4;
 
 // The capacity for a body held in a string that needs room for `needed`
 // bytes, now at `capacity`, as the string `max_size` allows. With an
-// announced length (which `needed` never passes) it never passes that
-// length; without one it doubles, up to `max_size`.
+// announced length (which `needed` never passes) it grows by
+// announced_growth_factor, straight to the length once a step reaches half
+// of it, and never passes it; without one it doubles, up to `max_size`.
 std::size_t grown_capacity(std::size_t capacity, std::size_t needed, std::optional<std::uint64_t> announced,
                            std::size_t max_size);
 
