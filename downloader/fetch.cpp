@@ -253,12 +253,14 @@ private:
 };
 
 // The temporary file that a console control event (Ctrl-C, Ctrl-Break, a
-// closed console) removes; empty while there is none. The handler runs on a
-// thread of its own, hence the atomic pointer to a name that outlives it.
-std::atomic<const wchar_t*> interrupted_download{nullptr};
+// closed console) removes, while `download_armed` is set. The handler runs
+// on a thread of its own: the name is written before arming and lives as
+// long as the process, so the handler never reads a freed one.
+wchar_t interrupted_download[MAX_PATH];
+std::atomic<bool> download_armed{false};
 
 BOOL WINAPI on_console_event(DWORD) {
-    if (const wchar_t* temporary = interrupted_download.load()) DeleteFileW(temporary);
+    if (download_armed.load()) DeleteFileW(interrupted_download);
     std::fputs("fetch: interrupted\n", stderr);
     ExitProcess(interrupted);
 }
@@ -313,10 +315,11 @@ public:
             DeleteFileW(temporary);
             throw failure{file_failed, "cannot write " + shown(temporary_) + ": " + system_message(error)};
         }
-        interrupted_download = temporary_.c_str();
+        lstrcpynW(interrupted_download, temporary, MAX_PATH);
+        download_armed = true;
     }
     ~staged_file() {
-        interrupted_download = nullptr;
+        download_armed = false;
         file_.reset();
         if (!committed_) DeleteFileW(temporary_.c_str());
     }
@@ -336,7 +339,7 @@ public:
             throw failure{file_failed, "cannot write " + shown(target_) + ": " + system_message(GetLastError())};
         }
         committed_ = true;
-        interrupted_download = nullptr;
+        download_armed = false;
     }
 
 private:

@@ -12,9 +12,10 @@ namespace vantle::internet::http {
 constexpr std::size_t max_body_reservation = 4 * 1024 * 1024;
 // How far a body with an announced length may grow past the bytes it holds
 // in one step: bytes that have arrived justify the storage, the
-// announcement alone does not. Four times keeps the copies of a long body
-// to a third of its length.
-constexpr std::size_t announced_growth_factor = 4;
+// announcement alone does not. With the step to the length below, a body
+// of 64 MiB is copied once, at 4 MiB, and no capacity passes sixteen times
+// the bytes held.
+constexpr std::size_t announced_growth_factor = 8;
 
 // The capacity for a body held in a string that needs room for `needed`
 // bytes, now at `capacity`, as the string `max_size` allows. With an
