@@ -12,7 +12,7 @@ std::wstring wide(const std::string& text) { return std::wstring(text.begin(), t
 
 }  // namespace
 
-std::uint64_t winhttp_get(const target& where) {
+std::uint64_t winhttp_get(const target& where, const reading& how) {
     std::uint64_t total = 0;
     HINTERNET session = WinHttpOpen(L"benchmark", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
                                     WINHTTP_NO_PROXY_BYPASS, 0);
@@ -22,9 +22,16 @@ std::uint64_t winhttp_get(const target& where) {
                                    : nullptr;
     if (request && WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) &&
         WinHttpReceiveResponse(request, nullptr)) {
-        std::vector<char> buffer(65536);
+        std::string body;
+        DWORD length = 0, size = sizeof length;
+        if (how.keep && WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
+                                            WINHTTP_HEADER_NAME_BY_INDEX, &length, &size, WINHTTP_NO_HEADER_INDEX)) {
+            body.reserve(length);
+        }
+        std::vector<char> buffer(how.size);
         DWORD count = 0;
         while (WinHttpReadData(request, buffer.data(), static_cast<DWORD>(buffer.size()), &count) && count > 0) {
+            if (how.keep) body.append(buffer.data(), count);
             total += count;
         }
     }

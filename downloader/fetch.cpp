@@ -1,19 +1,22 @@
 // fetch [OPTIONS] URL [FILE]: downloads one http:// URL with the library's
-// HTTP client, streaming the body to FILE (or to standard output). A file is
-// written under a temporary name beside FILE and renamed only when the whole
-// body has arrived, so a failed download never leaves a partial FILE.
+// HTTP client, following redirects, and streams the body to FILE (or to
+// standard output). A file is written under a temporary name beside FILE,
+// flushed to disk and renamed only when the whole body has arrived, so a
+// failed or interrupted download never leaves a partial FILE.
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
 #include <shellapi.h>
 
+#include "coding/translate.hpp"
 #include "core/format.hpp"
 #include "core/handle.hpp"
 #include "internet/address/errors.hpp"
@@ -28,16 +31,24 @@ namespace {
 using namespace vantle::internet;
 using tcp = transport::tcp::base;
 
-const char usage[] =
-    "usage: fetch [--verbose] [--keep-error-body] URL [FILE]\n"
-    "Downloads an http:// URL to FILE, or to standard output without FILE.\n"
-    "  --verbose          show the response's status and headers\n"
-    "  --keep-error-body  keep the body of a status of 400 or above\n"
-    "Exit codes: 0 done; 1 the network or the server failed (no complete\n"
-    "response); 2 a wrong command line or URL; 3 the server answered with a\n"
-    "status of 400 or above; 4 FILE could not be written.\n";
+enum exit_code { done = 0, network_failed = 1, wrong_usage = 2, http_error = 3, file_failed = 4, interrupted = 5 };
 
-enum exit_code { done = 0, network_failed = 1, wrong_usage = 2, http_error = 3, file_failed = 4 };
+// Redirects followed for one download before it fails.
+constexpr int max_redirects = 10;
+
+std::string usage() {
+    return vantle::format(
+        "usage: fetch [--verbose] [--keep-error-body] URL [FILE]\n"
+        "Downloads an http:// URL to FILE, or to standard output without FILE,\n"
+        "following up to %d redirects.\n"
+        "  --verbose          show each response's status and headers, and each redirect\n"
+        "  --keep-error-body  keep the body of a status of 400 or above\n"
+        "Exit codes: 0 done; 1 the network or the server failed (no complete\n"
+        "response, a redirect that cannot be followed); 2 a wrong command line or\n"
+        "URL; 3 the server answered with a status of 400 or above; 4 FILE could\n"
+        "not be written; 5 interrupted (Ctrl-C), FILE left as it was.\n",
+        max_redirects);
+}
 
 // A failure with its message and exit code, raised by this program itself.
 struct failure {
@@ -52,57 +63,153 @@ std::string system_message(DWORD code) {
     return message.empty() ? "error " + std::to_string(code) : message;
 }
 
-// The host and port as the URL names them, for messages.
-std::string server_of(const std::string& url) {
-    std::string rest = vantle::starts_with(vantle::to_lower(url), "http://") ? url.substr(7) : url;
-    return rest.substr(0, rest.find('/'));
+std::string shown(const std::wstring& path) { return vantle::unicode::to_narrow_with_replacement(path, CP_UTF8); }
+
+// The scheme that starts `url`, lowered: a letter, then letters, digits,
+// '+', '-' or '.', then "://" straight after. Empty when there is none, so
+// "localhost:8080/x" and a "://" later in the URL name no scheme.
+std::string scheme_of(const std::string& url) {
+    const auto is_letter = [](char byte) { return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z'); };
+    if (url.empty() || !is_letter(url[0])) return "";
+    std::string::size_type end = 1;
+    while (end < url.size() && (is_letter(url[end]) || (url[end] >= '0' && url[end] <= '9') || url[end] == '+' ||
+                                url[end] == '-' || url[end] == '.')) {
+        ++end;
+    }
+    return url.compare(end, 3, "://") == 0 ? vantle::to_lower(url.substr(0, end)) : "";
 }
 
-// Only http:// is spoken; a URL without a scheme is taken as http.
-void check_scheme(const std::string& url) {
-    const std::string::size_type separator = url.find("://");
-    if (separator == std::string::npos) return;
-    const std::string scheme = vantle::to_lower(url.substr(0, separator));
-    if (scheme != "http") {
-        throw failure{wrong_usage, "unsupported scheme \"" + scheme + "\": only http:// URLs can be fetched"};
+// A URL that the library will read as written: http:// or no scheme, a
+// host without a user name and a port from 1 to 65535 (the library reads
+// other port texts modulo 65536). Raises `code` with the reason otherwise.
+http::url_parts checked_url(const std::string& url, exit_code code) {
+    const std::string scheme = scheme_of(url);
+    if (!scheme.empty() && scheme != "http") {
+        throw failure{code, "unsupported scheme \"" + scheme + "\": only http:// URLs can be fetched"};
     }
+    http::url_parts parts = http::dissect_url(url);
+    if (parts.host.empty()) throw failure{code, "no host in the URL"};
+    if (parts.host.find('@') != std::string::npos) throw failure{code, "user names in URLs are not supported"};
+    if (!parts.port_text.empty()) {
+        const bool digits = parts.port_text.size() <= 5 &&
+                            parts.port_text.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits || std::atol(parts.port_text.c_str()) < 1 || std::atol(parts.port_text.c_str()) > 65535) {
+            throw failure{code, "the port \"" + parts.port_text + "\" is not a number from 1 to 65535"};
+        }
+    }
+    return parts;
+}
+
+// The host and port as the URL names them, for messages.
+std::string server_of(const http::url_parts& parts) {
+    return parts.port_text.empty() ? parts.host : parts.host + ":" + parts.port_text;
+}
+
+// `path` without its "." and ".." segments.
+std::string without_dot_segments(const std::string& path) {
+    std::string kept;
+    std::string::size_type at = 0;
+    while (at < path.size()) {
+        const std::string::size_type end = std::min(path.find('/', at + 1), path.size());
+        const std::string segment = path.substr(at, end - at);  // with its leading '/'
+        if (segment == "/..") {
+            kept.erase(std::min(kept.rfind('/'), kept.size()));
+            if (end == path.size()) kept += '/';
+        } else if (segment == "/.") {
+            if (end == path.size()) kept += '/';
+        } else {
+            kept += segment;
+        }
+        at = end;
+    }
+    return kept.empty() ? "/" : kept;
+}
+
+// `location` resolved against the URL it came from: an absolute URL as it
+// stands, "//host/..." with http:, a path on the same server, and a
+// relative reference beside the current path.
+std::string resolved(const http::url_parts& from, const std::string& location) {
+    if (!scheme_of(location).empty()) return location;
+    if (location.compare(0, 2, "//") == 0) return "http:" + location;
+    const std::string server = "http://" + server_of(from);
+    const std::string path = from.path.substr(0, from.path.find('?'));
+    if (location.empty()) return server + from.path;
+    if (location[0] == '?') return server + path + location;
+    if (location[0] == '#') return server + from.path;
+    const std::string query_start = location.substr(0, location.find_first_of("?#"));
+    const std::string rest = location.substr(query_start.size());
+    const std::string joined = location[0] == '/' ? query_start : path.substr(0, path.rfind('/') + 1) + query_start;
+    return server + without_dot_segments(joined) + rest;
+}
+
+bool is_redirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 std::string mebibytes(std::uint64_t bytes) { return vantle::format("%.1f MiB", bytes / (1024.0 * 1024.0)); }
 
-// Shows the head when asked and, on a console, one progress line updated
-// in place; end_line() finishes it before any other output.
-class progress_monitor : public http::monitor_type {
+// Shows each response's head when asked.
+class head_printer : public http::monitor_type {
 public:
-    explicit progress_monitor(bool verbose) : verbose_(verbose), start_(GetTickCount()) {
-        DWORD mode = 0;
-        on_console_ = GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != FALSE;
-    }
+    explicit head_printer(bool verbose) : verbose_(verbose) {}
 
     bool on_status(int status) override {
         status_ = status;
-        length_known_ = false;
         if (verbose_) std::fprintf(stderr, "status %d\n", status);
         return true;
     }
     bool on_response_header(const std::string& name, const std::string& value) override {
-        if (vantle::equal_nocase(name, "Content-Length")) {
-            length_known_ = true;
-            length_ = std::strtoull(value.c_str(), nullptr, 10);
-        }
         if (verbose_) std::fprintf(stderr, "%s: %s\n", name.c_str(), value.c_str());
         return true;
     }
-    bool on_response_body(const std::string&, std::uint32_t, std::uint32_t piece, std::uint32_t) override {
-        received_ += piece;
+    // The last status line read, interim ones included; 0 before the first.
+    int status() const { return status_; }
+    // Before the next response of a redirect.
+    void restart() { status_ = 0; }
+
+private:
+    bool verbose_;
+    int status_ = 0;
+};
+
+// Takes one response's body: writes it to one handle, or drops it (a
+// redirect's, or an error's that is not to be kept), and shows one progress
+// line updated in place on a console; end_line() finishes it before any
+// other output.
+class download_sink : public http::body_sink {
+public:
+    download_sink(HANDLE out, bool keep_errors) : out_(out), keep_errors_(keep_errors), start_(GetTickCount()) {
+        DWORD mode = 0;
+        on_console_ = GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != FALSE;
+    }
+
+    void begin(const http::response& head, std::optional<std::uint64_t> announced) override {
+        head_complete_ = true;
+        announced_ = announced;
+        received_ = 0;
+        dropping_ = is_redirect(head.status) || (head.status >= 400 && !keep_errors_);
+    }
+    void write(const char* bytes, std::size_t count) override {
+        received_ += count;
+        if (!dropping_) {
+            DWORD written = 0;
+            if (!WriteFile(out_, bytes, static_cast<DWORD>(count), &written, nullptr) || written != count) {
+                throw failure{file_failed, "writing failed: " + system_message(GetLastError())};
+            }
+        }
         const DWORD now = GetTickCount();
-        if (on_console_ && now - shown_ >= 200) {
+        if (on_console_ && !dropping_ && now - shown_ >= 200) {
             show(now);
             shown_ = now;
         }
-        return true;
     }
 
+    // Before the next response of a redirect.
+    void restart() {
+        head_complete_ = false;
+        announced_.reset();
+        received_ = 0;
+    }
     void end_line() {
         if (!line_open_) return;
         show(GetTickCount());
@@ -110,9 +217,8 @@ public:
         line_open_ = false;
     }
 
-    int status() const { return status_; }
-    bool length_known() const { return length_known_; }
-    std::uint64_t length() const { return length_; }
+    bool head_complete() const { return head_complete_; }
+    std::optional<std::uint64_t> announced() const { return announced_; }
     std::uint64_t received() const { return received_; }
     double seconds() const { return (GetTickCount() - start_) / 1000.0; }
 
@@ -121,12 +227,12 @@ private:
         const double elapsed = (now - start_) / 1000.0;
         const double rate = elapsed > 0 ? received_ / elapsed : 0;
         std::string line = mebibytes(received_);
-        if (length_known_ && length_ > 0) {
-            line += vantle::format(" of %s %3.0f%%", mebibytes(length_).c_str(), 100.0 * received_ / length_);
+        if (announced_ && *announced_ > 0) {
+            line += vantle::format(" of %s %3.0f%%", mebibytes(*announced_).c_str(), 100.0 * received_ / *announced_);
         }
         line += ", " + mebibytes(static_cast<std::uint64_t>(rate)) + "/s";
-        if (length_known_ && rate > 0 && length_ >= received_) {
-            const auto left = static_cast<unsigned long>((length_ - received_) / rate + 0.5);
+        if (announced_ && rate > 0 && *announced_ >= received_) {
+            const auto left = static_cast<unsigned long>((*announced_ - received_) / rate + 0.5);
             line += vantle::format(", %lu:%02lu left", left / 60, left % 60);
         }
         std::fprintf(stderr, "\r%-60s", line.c_str());
@@ -134,47 +240,60 @@ private:
         line_open_ = true;
     }
 
-    bool verbose_;
+    HANDLE out_;
+    bool keep_errors_;
     bool on_console_ = false;
     bool line_open_ = false;
     DWORD start_;
     DWORD shown_ = 0;
-    int status_ = 0;
-    bool length_known_ = false;
-    std::uint64_t length_ = 0;
+    bool head_complete_ = false;
+    bool dropping_ = false;
+    std::optional<std::uint64_t> announced_;
     std::uint64_t received_ = 0;
 };
 
-// Writes the body to one handle, or drops it for an error status that is
-// not to be kept.
-class handle_sink : public http::body_sink {
-public:
-    handle_sink(HANDLE out, const progress_monitor& progress, bool keep_errors)
-        : out_(out), progress_(progress), keep_errors_(keep_errors) {}
+// The temporary file that a console control event (Ctrl-C, Ctrl-Break, a
+// closed console) removes, while `download_armed` is set. The handler runs
+// on a thread of its own: the name is written before arming and lives as
+// long as the process, so the handler never reads a freed one.
+wchar_t interrupted_download[MAX_PATH];
+std::atomic<bool> download_armed{false};
 
-    void write(const char* bytes, std::size_t count) override {
-        if (progress_.status() >= 400 && !keep_errors_) return;
-        DWORD written = 0;
-        if (!WriteFile(out_, bytes, static_cast<DWORD>(count), &written, nullptr) || written != count) {
-            throw failure{file_failed, "writing failed: " + system_message(GetLastError())};
+BOOL WINAPI on_console_event(DWORD) {
+    if (download_armed.load()) DeleteFileW(interrupted_download);
+    std::fputs("fetch: interrupted\n", stderr);
+    ExitProcess(interrupted);
+}
+
+// Whether `target` can be replaced, before anything is downloaded: a file
+// that is read-only or that another program holds would be found only at
+// the rename, after the whole body (and under Wine as root a read-only file
+// is even replaced). Raises file_failed with the reason.
+void check_replaceable(const std::wstring& target) {
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;  // not there yet
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw failure{file_failed, "cannot write " + shown(target) + ": it is a folder"};
+    if (attributes & FILE_ATTRIBUTE_READONLY) throw failure{file_failed, "cannot write " + shown(target) + ": it is read-only"};
+    // The rename needs to delete the old file as well as write in its place.
+    const vantle::unique_handle probe(CreateFileW(target.c_str(), GENERIC_WRITE | DELETE,
+                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!probe) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+            throw failure{file_failed, "cannot write " + shown(target) + ": another program is using it"};
         }
+        throw failure{file_failed, "cannot write " + shown(target) + ": " + system_message(error)};
     }
-
-private:
-    HANDLE out_;
-    const progress_monitor& progress_;
-    bool keep_errors_;
-};
+}
 
 // The file under a temporary name beside the target until commit(); the
-// destructor removes it when the download did not complete.
+// destructor removes it when the download did not complete, and so does a
+// console control event meanwhile.
 class staged_file {
 public:
     explicit staged_file(const std::wstring& target) : target_(target) {
-        const DWORD attributes = GetFileAttributesW(target.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            throw failure{file_failed, "cannot write " + shown(target) + ": it is a folder"};
-        }
+        check_replaceable(target);
         wchar_t full[MAX_PATH];
         wchar_t* name = nullptr;
         if (!GetFullPathNameW(target.c_str(), MAX_PATH, full, &name) || !name) {
@@ -187,14 +306,20 @@ public:
                                            system_message(GetLastError())};
         }
         temporary_ = temporary;
-        file_.reset(CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        // Shared for deletion, so that the control handler can remove it while
+        // it is open.
+        file_.reset(CreateFileW(temporary, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, TRUNCATE_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file_) {
             const DWORD error = GetLastError();
             DeleteFileW(temporary);
             throw failure{file_failed, "cannot write " + shown(temporary_) + ": " + system_message(error)};
         }
+        lstrcpynW(interrupted_download, temporary, MAX_PATH);
+        download_armed = true;
     }
     ~staged_file() {
+        download_armed = false;
         file_.reset();
         if (!committed_) DeleteFileW(temporary_.c_str());
     }
@@ -203,19 +328,21 @@ public:
 
     HANDLE handle() const { return file_.get(); }
 
+    // On disk first, then under the target's name: a crash never leaves a
+    // complete-looking target that is not.
     void commit() {
+        if (!FlushFileBuffers(file_.get())) {
+            throw failure{file_failed, "cannot write " + shown(target_) + ": " + system_message(GetLastError())};
+        }
         file_.reset();
-        if (!MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        if (!MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             throw failure{file_failed, "cannot write " + shown(target_) + ": " + system_message(GetLastError())};
         }
         committed_ = true;
+        download_armed = false;
     }
 
 private:
-    static std::string shown(const std::wstring& path) {
-        return vantle::unicode::to_narrow_with_replacement(path, CP_UTF8);
-    }
-
     std::wstring target_;
     std::wstring temporary_;
     vantle::unique_handle file_;
@@ -224,7 +351,8 @@ private:
 
 // The message for a connection that ended the exchange, from the transport
 // failure nested in it and what had arrived.
-std::string why_closed(const http::closed& closed, const progress_monitor& progress, const std::string& server) {
+std::string why_closed(const http::closed& closed, const head_printer& head, const download_sink& body,
+                       const std::string& server) {
     try {
         std::rethrow_if_nested(closed);
     } catch (const tcp::connection_refused&) {
@@ -234,14 +362,22 @@ std::string why_closed(const http::closed& closed, const progress_monitor& progr
     } catch (const tcp::network_unreachable&) {
         return "network unreachable: " + server;
     } catch (const tcp::connection_timed_out&) {
-        return "timed out: " + server + " sent nothing for 30 seconds";
+        return vantle::format("timed out: %s sent nothing for %lu seconds", server.c_str(),
+                              transport::tcp::receive_timeout_milliseconds / 1000);
     } catch (const tcp::connection_reset&) {
-        if (progress.status() == 0) return "the connection to " + server + " was reset";
+        if (head.status() == 0) return "the connection to " + server + " was reset";
     } catch (...) {
     }
-    if (progress.status() == 0) return "the connection to " + server + " ended before a response came";
-    std::string message = "the body was cut short after " + std::to_string(progress.received());
-    if (progress.length_known()) message += " of " + std::to_string(progress.length());
+    if (head.status() == 0) return "the connection to " + server + " ended before a response came";
+    if (!body.head_complete()) return "the connection to " + server + " closed before the response was complete";
+    // The exchange raises closed with the whole announced length received
+    // only for bytes beyond it.
+    const std::optional<std::uint64_t> announced = body.announced();
+    if (announced && body.received() == *announced) {
+        return "the server sent more than the " + std::to_string(*announced) + " bytes it announced";
+    }
+    std::string message = "the body was cut short after " + std::to_string(body.received());
+    if (announced) message += " of " + std::to_string(*announced);
     return message + " bytes";
 }
 
@@ -254,7 +390,7 @@ struct options {
 
 options read_command_line(int argc, char** argv) {
     int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    const vantle::local_buffer<wchar_t*> wide(CommandLineToArgvW(GetCommandLineW(), &count));
     options chosen;
     int positional = 0;
     for (int i = 1; i < argc; ++i) {
@@ -269,65 +405,98 @@ options read_command_line(int argc, char** argv) {
         } else if (positional == 0) {
             chosen.url = argument;
             ++positional;
-        } else if (positional == 1 && wide && i < count) {
-            chosen.file = wide[i];
+        } else if (positional == 1 && wide.get() && i < count) {
+            chosen.file = wide.get()[i];
             ++positional;
         } else {
             throw failure{wrong_usage, "too many arguments (fetch --help tells the usage)"};
         }
     }
-    LocalFree(wide);
     if (positional == 0) throw failure{wrong_usage, "no URL given (fetch --help tells the usage)"};
     return chosen;
 }
 
-int fetch(const options& chosen) {
-    check_scheme(chosen.url);
-    environment::guard network;
-    const std::string server = server_of(chosen.url);
-    std::unique_ptr<staged_file> file;
-    if (!chosen.file.empty()) file = std::make_unique<staged_file>(chosen.file);
-    HANDLE out = file ? file->handle() : GetStdHandle(STD_OUTPUT_HANDLE);
-    if (!file) _setmode(_fileno(stdout), _O_BINARY);
-
-    progress_monitor progress(chosen.verbose);
-    handle_sink sink(out, progress, chosen.keep_errors);
+// One exchange of the download, with its failures as this program's.
+http::response exchange_once(const std::string& url, const http::url_parts& parts, head_printer& head,
+                             download_sink& body) {
+    const std::string server = server_of(parts);
     try {
-        const http::request to_send(chosen.url);
-        http::get(to_send, progress, sink);
+        const http::request to_send(url);
+        return http::get(to_send, head, body);
     } catch (const address::host_not_found&) {
-        throw failure{network_failed, "host not found: " + server.substr(0, server.find(':'))};
+        throw failure{network_failed, "host not found: " + parts.host};
     } catch (const http::closed& closed) {
-        progress.end_line();
-        throw failure{network_failed, why_closed(closed, progress, server)};
+        body.end_line();
+        throw failure{network_failed, why_closed(closed, head, body, server)};
     } catch (const http::invalid_response& invalid) {
-        progress.end_line();
-        throw failure{network_failed, std::string("the response of ") + server + " cannot be read: " + invalid.what()};
+        body.end_line();
+        throw failure{network_failed, "the response of " + server + " cannot be read: " + invalid.what()};
+    } catch (const vantle::coding::translate::invalid_codeword& codeword) {
+        body.end_line();
+        // The library reads chunk sizes as bare hexadecimal numbers.
+        if (std::string(codeword.what()).find("0x3B") != std::string::npos) {
+            throw failure{network_failed, server + " used a chunk extension, which this client does not read"};
+        }
+        throw failure{network_failed, server + " sent a chunk size that is not a hexadecimal number"};
     } catch (...) {
-        progress.end_line();
+        body.end_line();
         throw;
     }
-    progress.end_line();
+}
 
-    if (progress.status() >= 400) {
+int fetch(const options& chosen) {
+    http::url_parts parts = checked_url(chosen.url, wrong_usage);
+    std::unique_ptr<staged_file> file;
+    if (!chosen.file.empty()) file = std::make_unique<staged_file>(chosen.file);
+    environment::guard network;
+    head_printer head(chosen.verbose);
+    download_sink body(file ? file->handle() : GetStdHandle(STD_OUTPUT_HANDLE), chosen.keep_errors);
+
+    std::string url = chosen.url;
+    http::response answer = exchange_once(url, parts, head, body);
+    for (int redirects = 0; is_redirect(answer.status); ++redirects) {
+        const auto location = answer.headers.find("Location");
+        if (location == answer.headers.end()) {
+            throw failure{network_failed, "the server answered " + std::to_string(answer.status) +
+                                              " (a redirect) without saying where to"};
+        }
+        if (redirects == max_redirects) {
+            throw failure{network_failed, "more than " + std::to_string(max_redirects) + " redirects, the last to " +
+                                              location->second};
+        }
+        url = resolved(parts, location->second);
+        try {
+            parts = checked_url(url, network_failed);
+        } catch (const failure& refused) {
+            throw failure{network_failed, "cannot follow the redirect to " + url + ": " + refused.message};
+        }
+        if (chosen.verbose) std::fprintf(stderr, "redirected (%d) to %s\n", answer.status, url.c_str());
+        head.restart();
+        body.restart();
+        answer = exchange_once(url, parts, head, body);
+    }
+    body.end_line();
+
+    if (answer.status >= 400) {
         if (file && chosen.keep_errors) file->commit();
-        throw failure{http_error, "the server answered with status " + std::to_string(progress.status())};
+        throw failure{http_error, "the server answered with status " + std::to_string(answer.status)};
     }
     if (file) file->commit();
-    const double seconds = progress.seconds();
-    std::fprintf(stderr, "fetched %llu bytes in %.1f s (%s/s)\n", static_cast<unsigned long long>(progress.received()),
-                 seconds, mebibytes(static_cast<std::uint64_t>(seconds > 0 ? progress.received() / seconds : 0)).c_str());
+    const double seconds = body.seconds();
+    std::fprintf(stderr, "fetched %llu bytes in %.1f s (%s/s)\n", static_cast<unsigned long long>(body.received()),
+                 seconds, mebibytes(static_cast<std::uint64_t>(seconds > 0 ? body.received() / seconds : 0)).c_str());
     return done;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    SetConsoleCtrlHandler(on_console_event, TRUE);
     try {
         return fetch(read_command_line(argc, argv));
     } catch (const failure& failed) {
         if (failed.code == done) {
-            std::fputs(usage, stdout);
+            std::fputs(usage().c_str(), stdout);
         } else {
             std::fprintf(stderr, "fetch: %s\n", failed.message.c_str());
         }

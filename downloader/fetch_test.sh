@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The downloader as a user meets it: whole files from the test run's nginx
 # and Node.js servers, and each failure with its message and exit code.
-#   fetch_test.sh WINE_RUN PREFIX FETCH_EXE
+#   fetch_test.sh WINE_RUN PREFIX FETCH_EXE HOLD_FILE_EXE
 set -euo pipefail
-wine_run=$1 prefix=$2 fetch=$3
+wine_run=$1 prefix=$2 fetch=$3 hold_file=$4
 if [[ -z ${VANTLE_NGINX_PORT:-} || -z ${VANTLE_NODE_PORT:-} || -z ${VANTLE_HTTP_ROOT_UNIX:-} ]]; then
   echo "skipped: no local nginx or Node.js server in this run (the test command starts them)"
   exit 77
@@ -22,9 +22,12 @@ windows_path() { local path=$1; echo "Z:${path//\//\\}"; }
 run() {
   local name=$1 expected=$2 pattern=$3 code=0
   shift 3
-  "$wine_run" "$prefix" "$fetch" "$@" >"$work/stdout" 2>"$work/stderr.crlf" </dev/null || code=$?
+  # A crash fails the case whatever the exit code: Wine may end a crashed
+  # program with 0, or with the very code a case expects.
+  "$wine_run" --crash-check "$prefix" "$fetch" "$@" >"$work/stdout" 2>"$work/stderr.crlf" </dev/null || code=$?
   tr -d '\r' <"$work/stderr.crlf" >"$work/stderr"  # messages end in CR LF
-  if [[ $code -ne $expected ]] || ! grep -Eaq -- "$pattern" "$work/stderr" "$work/stdout"; then
+  if [[ $code -ne $expected ]] || ! grep -Eaq -- "$pattern" "$work/stderr" "$work/stdout" ||
+     grep -q '^wine-run: the program crashed' "$work/stderr"; then
     echo "FAILED: $name: exit code $code (expected $expected); output:"
     cat "$work/stderr" "$work/stdout" | head -c 2000
     failures=$((failures + 1))
@@ -65,6 +68,82 @@ run "an unknown host" 1 '^fetch: host not found: no-such-host.invalid$' "http://
 run "a server that never answers" 1 "^fetch: timed out: 127.0.0.1:$VANTLE_NODE_PORT sent nothing for 30 seconds\$" \
   "$node/silent"
 run "https" 2 '^fetch: unsupported scheme "https": only http:// URLs can be fetched$' "https://127.0.0.1/"
+
+# Redirects: nginx sends a folder's name to the name with a slash.
+run "a redirect is followed" 0 '^fetched 19 bytes' --verbose "$nginx/folder" "$(windows_path "$work/folder.html")"
+check "the redirect's target is the file" cmp -s "$www/folder/index.html" "$work/folder.html"
+check "--verbose shows the hop" grep -q "^redirected (301) to $nginx/folder/\$" "$work/stderr"
+for status in 301 302 303 307 308; do
+  run "a relative redirect, $status" 0 '^fetched 3145851 bytes' "$node/redirect/$status/2/medium.bin" \
+    "$(windows_path "$work/redirected")"
+  check "the redirected file, $status, is whole" cmp -s "$www/medium.bin" "$work/redirected"
+done
+run "as many redirects as allowed" 0 '^fetched 3145851 bytes' "$node/redirect/302/10/medium.bin"
+run "one redirect more than allowed" 1 '^fetch: more than 10 redirects, the last to \.\./0/medium.bin$' \
+  "$node/redirect/302/11/medium.bin" "$(windows_path "$work/too-many")"
+check "too many redirects leave no file" test ! -e "$work/too-many"
+run "a redirect to https" 1 '^fetch: cannot follow the redirect to https://127.0.0.1/x: unsupported scheme "https"' \
+  "$node/redirect-to/302?https%3A%2F%2F127.0.0.1%2Fx"
+run "a redirect without a Location" 1 '^fetch: the server answered 302 \(a redirect\) without saying where to$' \
+  "$node/redirect-to/302" "$(windows_path "$work/nowhere")"
+check "a redirect's body is not kept" test ! -e "$work/nowhere"
+# The server builds the absolute Location from Host: without the port the
+# client would be sent to port 80.
+run "a Location built from Host" 0 '^fetched 3145851 bytes' "$node/redirect-host/medium.bin"
+
+# What happened, in words.
+run "bytes beyond the length" 1 '^fetch: the server sent more than the 5 bytes it announced$' "$node/raw/excess"
+run "bytes after a length of 0" 1 '^fetch: the server sent more than the 0 bytes it announced$' \
+  "$node/raw/zero-then-bytes"
+run "a close after an interim response" 1 \
+  "^fetch: the connection to 127.0.0.1:$VANTLE_NODE_PORT closed before the response was complete\$" \
+  "$node/raw/interim-then-close"
+run "a close in the head" 1 "^fetch: the connection to 127.0.0.1:$VANTLE_NODE_PORT closed before the response was complete\$" \
+  "$node/raw/head-cut"
+run "a chunk extension" 1 "^fetch: 127.0.0.1:$VANTLE_NODE_PORT used a chunk extension, which this client does not read\$" \
+  "$node/raw/chunk-extension"
+run "an empty header value" 0 '^fetched 5 bytes' "$node/raw/empty-value" "$(windows_path "$work/empty-value")"
+check "an empty header value leaves the body alone" test "$(cat "$work/empty-value")" = hello
+
+# URLs are checked before anything is sent.
+run "no scheme, :// in the query" 0 '^fetched 3145851 bytes' "127.0.0.1:$VANTLE_NGINX_PORT/medium.bin?next=http://y"
+run "no scheme, a name, :// in the query" 0 '^fetched 3145851 bytes' \
+  "localhost:$VANTLE_NGINX_PORT/medium.bin?next=http://y"
+run "no scheme, a name and a port" 1 "^fetch: connection refused by localhost:$unused\$" "localhost:$unused/x"
+run "a port above 65535" 2 '^fetch: the port "65616" is not a number from 1 to 65535$' "http://127.0.0.1:65616/"
+run "port 0" 2 '^fetch: the port "0" is not a number from 1 to 65535$' "http://127.0.0.1:0/"
+run "a user name" 2 '^fetch: user names in URLs are not supported$' "http://user@127.0.0.1/"
+
+# A target that cannot be replaced is found before connecting: the server
+# named would refuse, which would end with 1.
+echo "read-only" >"$work/read-only"
+chmod a-w "$work/read-only"
+run "a read-only target" 4 '^fetch: cannot write .*read-only: it is read-only$' "http://127.0.0.1:$unused/x" \
+  "$(windows_path "$work/read-only")"
+check "a read-only target is left alone" test "$(cat "$work/read-only")" = read-only
+echo "held" >"$work/held"
+"$wine_run" "$prefix" "$hold_file" "$(windows_path "$work/held")" 20 >"$work/holder.out" 2>&1 </dev/null &
+holder=$!
+for _ in $(seq 100); do grep -q held "$work/holder.out" && break; sleep 0.1; done
+run "a target another program holds" 4 '^fetch: cannot write .*held: another program is using it$' \
+  "http://127.0.0.1:$unused/x" "$(windows_path "$work/held")"
+kill "$holder" 2>/dev/null || true
+wait "$holder" 2>/dev/null || true
+
+# Ctrl-C (SIGINT, which Wine hands to the console control handlers) while
+# the server is silent removes the temporary file.
+"$wine_run" "$prefix" "$fetch" "$node/silent" "$(windows_path "$work/interrupted")" >/dev/null 2>&1 </dev/null &
+fetcher=$!
+for _ in $(seq 100); do [[ -n $(find "$work" -name 'fet*.tmp') ]] && break; sleep 0.1; done
+check "the download has started" test -n "$(find "$work" -name 'fet*.tmp')"
+kill -INT "$fetcher"
+code=0
+for _ in $(seq 100); do kill -0 "$fetcher" 2>/dev/null || break; sleep 0.1; done
+check "an interrupted download ends at once" eval '! kill -0 "$fetcher" 2>/dev/null'
+kill "$fetcher" 2>/dev/null || true
+wait "$fetcher" || code=$?
+check "an interrupted download says so" test "$code" -eq 5
+check "an interrupted download leaves no file" test ! -e "$work/interrupted"
 run "a folder as the target" 4 '^fetch: cannot write .*: it is a folder$' "$nginx/large.bin" "$(windows_path "$work")"
 run "no URL" 2 '^fetch: no URL given' 
 run "help" 0 '^Exit codes: 0 done' --help

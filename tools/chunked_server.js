@@ -2,21 +2,74 @@
 // tests: GET /NAME answers the file NAME in pieces of 1,000 bytes, with no
 // Content-Length, so Node frames the body in chunks. GET /truncated/NAME
 // announces the file's length, sends half of it and breaks the connection.
-// GET /silent is never answered.
+// GET /silent is never answered. GET /pieces/NAME announces the file's
+// length and sends it in writes of 1,460 bytes (one Ethernet segment's
+// payload) with Nagle's algorithm off, each after the last has gone, as a
+// real network delivers it; /pieces/chunked/NAME does the same in chunks.
+// Answers for the downloader's tests:
+// GET /raw/NAME writes one of the raw answers below and closes.
+// GET /redirect/STATUS/N/NAME answers STATUS with the relative Location
+// "../N-1/NAME", and at N = 0 the file NAME with its length.
+// GET /redirect-to/STATUS?LOCATION answers STATUS with that Location (none
+// when the query is empty). GET /redirect-host/NAME answers 301 with an
+// absolute Location built from the request's Host header.
 //   node chunked_server.js FOLDER PORT_FILE
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
 
+const raw = {
+  'excess': 'HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello, and more',
+  'zero-then-bytes': 'HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\nunexpected',
+  'interim-then-close': 'HTTP/1.1 100 Continue\r\n\r\n',
+  'head-cut': 'HTTP/1.1 200 OK\r\nContent-Length: 5\r\nServer: par',
+  'chunk-extension': 'HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;name=value\r\nhello\r\n0\r\n\r\n',
+  'empty-value': 'HTTP/1.1 200 OK\r\nX-Empty:\r\nContent-Length: 5\r\n\r\nhello',
+};
+
 const [folder, portFile] = process.argv.slice(2);
 const server = http.createServer((request, response) => {
   if (request.url === '/silent') return;
+  const words = request.url.split('/');
+  if (words[1] === 'raw') return request.socket.end(raw[words[2]] || 'HTTP/1.1 404 Not Found\r\n\r\n');
+  if (words[1] === 'redirect' && words[3] !== '0') {
+    response.writeHead(Number(words[2]), { 'Location': `../${Number(words[3]) - 1}/${words[4]}`, 'Content-Length': 0 });
+    return response.end();
+  }
+  if (words[1] === 'redirect-to') {
+    const query = request.url.indexOf('?');
+    const headers = { 'Content-Length': 5 };
+    if (query >= 0 && query + 1 < request.url.length) headers['Location'] = decodeURIComponent(request.url.slice(query + 1));
+    response.writeHead(Number(words[2].split('?')[0]), headers);
+    return response.end('moved');
+  }
+  if (words[1] === 'redirect-host') {
+    response.writeHead(301, { 'Location': `http://${request.headers.host}/${words[2]}`, 'Content-Length': 0 });
+    return response.end();
+  }
   const file = path.join(folder, path.basename(decodeURIComponent(request.url)));
   fs.readFile(file, (error, data) => {
     if (error) {
       response.writeHead(404, { 'Content-Type': 'text/plain' });
       response.end('not found\n');
       return;
+    }
+    if (request.url.startsWith('/pieces/')) {
+      response.socket.setNoDelay(true);
+      const headers = { 'Content-Type': 'application/octet-stream' };
+      if (!request.url.startsWith('/pieces/chunked/')) headers['Content-Length'] = data.length;
+      response.writeHead(200, headers);
+      const piece = 1460;
+      const next = (at) => {
+        if (at >= data.length) return response.end();
+        response.write(data.subarray(at, at + piece), () => next(at + piece));
+      };
+      next(0);
+      return;
+    }
+    if (words[1] === 'redirect') {
+      response.writeHead(200, { 'Content-Length': data.length });
+      return response.end(data);
     }
     if (request.url.startsWith('/truncated/')) {
       response.writeHead(200, { 'Content-Length': data.length });

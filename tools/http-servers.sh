@@ -9,10 +9,15 @@ http_servers_start() {
   local base=$1/http-servers
   local root=$base/www
   mkdir -p "$root" "$base/nginx"
-  # The files, made once: a large one for the downloader, a smaller one.
+  # The files, made once: a large one for the downloader, a smaller one, one
+  # for a sink and one of 520 MiB to be held whole.
   [[ -s $root/large.bin ]] || head -c $((100 * 1024 * 1024)) /dev/urandom >"$root/large.bin"
   [[ -s $root/medium.bin ]] || head -c $((3 * 1024 * 1024 + 123)) /dev/urandom >"$root/medium.bin"
   [[ -s $root/huge.bin ]] || head -c $((256 * 1024 * 1024)) /dev/urandom >"$root/huge.bin"
+  [[ -s $root/body-520m.bin ]] || head -c $((520 * 1024 * 1024)) /dev/urandom >"$root/body-520m.bin"
+  # A folder, which nginx redirects to its name with a slash.
+  mkdir -p "$root/folder"
+  echo "the folder's index" >"$root/folder/index.html"
 
   _vantle_nginx_pid= _vantle_node_pid=
   local port

@@ -24,7 +24,7 @@ public:
     HANDLE get() const { return handle_; }
     explicit operator bool() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
     // Gives the handle up without closing it.
-    HANDLE release() {
+    [[nodiscard]] HANDLE release() {
         const HANDLE handle = handle_;
         handle_ = nullptr;
         return handle;
@@ -45,12 +45,14 @@ private:
 };
 
 // Sole owner of a block that the system allocated with LocalAlloc on the
-// caller's behalf (FormatMessage's FORMAT_MESSAGE_ALLOCATE_BUFFER), released
-// with LocalFree. Neither copied nor moved.
+// caller's behalf (FormatMessage's FORMAT_MESSAGE_ALLOCATE_BUFFER,
+// CommandLineToArgvW's result), released with LocalFree. Adopt the block at
+// the call that makes it. Neither copied nor moved.
 template <class item>
 class local_buffer {
 public:
     local_buffer() = default;
+    explicit local_buffer(item* adopted) : pointer_(adopted) {}
     ~local_buffer() {
         if (pointer_) LocalFree(pointer_);
     }
@@ -60,6 +62,12 @@ public:
     item* get() const { return pointer_; }
     // Where the system writes the address of the block it allocates.
     item** receive() { return &pointer_; }
+    // Gives the block up without freeing it.
+    [[nodiscard]] item* release() {
+        item* const pointer = pointer_;
+        pointer_ = nullptr;
+        return pointer;
+    }
 
 private:
     item* pointer_ = nullptr;

@@ -1,11 +1,12 @@
 #include "internet/http/exchange.hpp"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cctype>
 #include <exception>
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "coding/translate.hpp"
@@ -16,7 +17,6 @@ namespace vantle::internet::http {
 namespace {
 
 using stream = transport::tcp::raw;
-using transport::tcp::receive_size;
 
 void go_on(bool answer) {
     if (!answer) throw aborted("");
@@ -39,20 +39,6 @@ std::string readable_start(const std::string& line) {
     return start + "...";
 }
 
-std::string limited_line(stream& connection) {
-    std::string line;
-    if (!connection.read_line(line, max_line_length)) {
-        throw invalid_response("line longer than " + std::to_string(max_line_length) + " bytes: " + readable_start(line));
-    }
-    return line;
-}
-
-std::string next_nonempty_line(stream& connection) {
-    std::string line;
-    while (line.empty()) line = limited_line(connection);
-    return line;
-}
-
 void send_request(stream& connection, const std::string& method, const request& to_send, monitor_type& monitor) {
     go_on(monitor.on_request(method, to_send.path));
     connection.write_line(method + " " + to_send.path + " HTTP/1.1", false);
@@ -68,17 +54,22 @@ void send_request(stream& connection, const std::string& method, const request& 
     }
 }
 
-// Reads the lines of a response head, interim responses included, within
-// the head's limits.
-class head_reader {
+// Reads lines of at most max_line_length bytes; with a budget (the head's),
+// all lines together, each end counted as one byte, stay within it.
+class line_reader {
 public:
-    explicit head_reader(stream& connection) : connection_(connection) {}
+    explicit line_reader(stream& connection, std::optional<std::size_t> budget = std::nullopt)
+        : connection_(connection), budget_(budget) {}
 
     std::string line() {
-        std::string text = limited_line(connection_);
+        std::string text;
+        if (!connection_.read_line(text, max_line_length)) {
+            throw invalid_response("line longer than " + std::to_string(max_line_length) +
+                                   " bytes: " + readable_start(text));
+        }
         bytes_ += text.size() + 1;
-        if (bytes_ > max_head_size) {
-            throw invalid_response("response head longer than " + std::to_string(max_head_size) + " bytes");
+        if (budget_ && bytes_ > *budget_) {
+            throw invalid_response("response head longer than " + std::to_string(*budget_) + " bytes");
         }
         return text;
     }
@@ -87,25 +78,34 @@ public:
         while (text.empty()) text = line();
         return text;
     }
-    void count_header() {
-        if (++headers_ > max_header_count) {
-            throw invalid_response("more than " + std::to_string(max_header_count) + " header lines");
-        }
-    }
 
 private:
     stream& connection_;
+    std::optional<std::size_t> budget_;
     std::size_t bytes_ = 0;
-    std::size_t headers_ = 0;
 };
 
 // 1xx responses other than 101 (which switches protocols) announce that the
 // final response is still to come.
 bool is_interim(int status) { return status >= 100 && status < 200 && status != 101; }
 
+// A header line: the name before the first ':', and the value from the
+// first byte after it that is neither ':' nor a space (empty when there is
+// none). A line without ':', or with nothing but ':' and spaces, is no
+// header: it ends the block.
+bool read_header(const std::string& line, std::string& name, std::string& value) {
+    const std::string::size_type colon = line.find(':');
+    if (colon == std::string::npos || line.find_first_not_of(": ") == std::string::npos) return false;
+    name = line.substr(0, colon);
+    const std::string::size_type value_start = line.find_first_not_of(": ", colon);
+    value = value_start == std::string::npos ? std::string() : line.substr(value_start);
+    return true;
+}
+
 // Reads status lines and header blocks until a final response.
 void read_head(stream& connection, response& answer, monitor_type& monitor) {
-    head_reader head(connection);
+    line_reader head(connection, max_head_size);
+    std::size_t header_lines = 0;
     do {
         const std::string status_line = head.nonempty_line();
         if (!starts_with(status_line, "HTTP/1")) throw invalid_response(status_line);
@@ -115,56 +115,30 @@ void read_head(stream& connection, response& answer, monitor_type& monitor) {
         go_on(monitor.on_status(answer.status));
 
         answer.headers.clear();  // only the final response's headers remain
-        for (;;) {
-            const std::string line = head.line();
-            const std::string::size_type colon = line.find(':');
-            if (colon == std::string::npos) break;
-            const std::string::size_type value_start = line.find_first_not_of(": ", colon);
-            if (value_start == std::string::npos) break;
-            head.count_header();
-            const std::string name = line.substr(0, colon);
-            const std::string value = line.substr(value_start);
+        std::string name, value;
+        while (read_header(head.line(), name, value)) {
+            if (++header_lines > max_header_count) {
+                throw invalid_response("more than " + std::to_string(max_header_count) + " header lines");
+            }
             go_on(monitor.on_response_header(name, value));
             answer.headers[name] = value;
         }
     } while (is_interim(answer.status));
 }
 
-// The body's length as "Content-Length" gives it. A negative number is read
-// as the huge unsigned number that its 32 bits make; a number beyond the
-// 32-bit range, which as_integer holds at its limit, is read in full.
-struct announcement {
-    bool made = false;
-    std::uint64_t length = 0;
-};
-
-announcement announced_length(const header_map& headers) {
-    const auto header = headers.find("Content-Length");
-    if (header == headers.end()) return {};
-    const int value = variant(header->second).as_integer();
-    if (value < 0) return {true, static_cast<std::uint32_t>(value)};
-    if (value < std::numeric_limits<int>::max()) return {true, static_cast<std::uint64_t>(value)};
-    return {true, std::strtoull(header->second.c_str(), nullptr, 10)};
-}
-
-// Where body bytes go, and the monitor's report of each piece.
+// Where body bytes go, and the monitor's report of each piece. The reading
+// is the caller's: a destination only stores what it is handed.
 class body_destination {
 public:
-    body_destination(monitor_type& monitor, std::uint64_t announced)
-        : monitor_(monitor), announced_(static_cast<std::uint32_t>(announced)) {}
+    body_destination(monitor_type& monitor, std::optional<std::uint64_t> announced)
+        : monitor_(monitor), announced_(static_cast<std::uint32_t>(announced.value_or(0))) {}
     virtual ~body_destination() = default;
 
-    // Receives at least one and at most `count` body bytes (at most one
-    // receive's worth) and hands them on; returns how many came. `framed`
-    // bodies are read through the transport's buffer, so that every receive
-    // is a whole one whatever the framing; others go straight into memory.
-    virtual std::size_t receive(stream& connection, std::size_t count, bool framed) = 0;
+    // Stores `count` (at least 1) body bytes and tells the monitor.
+    virtual void store(const char* bytes, std::size_t count) = 0;
     std::uint64_t received() const { return received_; }
 
 protected:
-    static std::size_t read(stream& connection, char* into, std::size_t count, bool framed) {
-        return framed ? connection.read_buffered(into, count) : connection.read(into, count);
-    }
     void tell(const std::string& received, std::size_t piece) {
         received_ += piece;
         go_on(monitor_.on_response_body(received, static_cast<std::uint32_t>(received_),
@@ -177,91 +151,76 @@ private:
     std::uint64_t received_ = 0;
 };
 
-// Into the response's string, received straight into its free end.
+// Into the response's string, whose capacity never passes an announced
+// length: reserved up to max_body_reservation at once, grown from the bytes
+// that have come.
 class string_destination : public body_destination {
 public:
-    string_destination(std::string& body, monitor_type& monitor, const announcement& length)
-        : body_destination(monitor, length.length), body_(body), length_(length) {
-        if (!length.made) return;
-        if (length.length > body_.max_size()) throw std::length_error("Content-Length beyond the body's capacity");
-        body_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length.length, max_body_reservation)));
+    string_destination(std::string& body, monitor_type& monitor, std::optional<std::uint64_t> announced)
+        : body_destination(monitor, announced), body_(body), announced_(announced) {
+        if (!announced) return;
+        if (*announced > body_.max_size()) throw std::length_error("Content-Length beyond the body's capacity");
+        set_capacity(body_, static_cast<std::size_t>(std::min<std::uint64_t>(*announced, max_body_reservation)));
     }
 
-    std::size_t receive(stream& connection, std::size_t count, bool framed) override {
-        const std::size_t asked = std::min(count, receive_size);
-        const std::size_t old_size = body_.size();
-        make_room(old_size + asked);
-        body_.resize(old_size + asked);
-        std::size_t arrived = 0;
-        try {
-            arrived = read(connection, &body_[old_size], asked, framed);
-        } catch (...) {
-            body_.resize(old_size);
-            throw;
+    void store(const char* bytes, std::size_t count) override {
+        const std::size_t needed = body_.size() + count;
+        if (needed > body_.capacity()) {
+            set_capacity(body_, grown_capacity(body_.capacity(), needed, announced_, body_.max_size()));
         }
-        body_.resize(old_size + arrived);
-        tell(body_, arrived);
-        return arrived;
+        body_.append(bytes, count);
+        tell(body_, count);
     }
 
 private:
-    // Grows by doubling, but never past an announced length: bytes that
-    // have arrived justify the storage, the announcement alone does not.
-    void make_room(std::size_t needed) {
-        if (needed <= body_.capacity()) return;
-        std::size_t grown = std::max(needed, body_.capacity() * 2);
-        if (length_.made && length_.length >= needed) {
-            grown = static_cast<std::size_t>(std::min<std::uint64_t>(grown, length_.length));
-        }
-        body_.reserve(grown);
-    }
-
     std::string& body_;
-    announcement length_;
+    std::optional<std::uint64_t> announced_;
 };
 
-// To the caller's sink, through one piece buffer.
+// To the caller's sink, straight from the transport's buffer.
 class sink_destination : public body_destination {
 public:
-    sink_destination(body_sink& sink, monitor_type& monitor, const announcement& length)
-        : body_destination(monitor, length.length), sink_(sink), piece_(receive_size) {}
+    sink_destination(body_sink& sink, monitor_type& monitor, std::optional<std::uint64_t> announced)
+        : body_destination(monitor, announced), sink_(sink) {}
 
-    std::size_t receive(stream& connection, std::size_t count, bool framed) override {
-        const std::size_t asked = std::min(count, piece_.size());
-        const std::size_t arrived = read(connection, piece_.data(), asked, framed);
-        sink_.write(piece_.data(), arrived);
-        tell(nothing_kept_, arrived);
-        return arrived;
+    void store(const char* bytes, std::size_t count) override {
+        sink_.write(bytes, count);
+        tell(std::string(), count);
     }
 
 private:
     body_sink& sink_;
-    std::vector<char> piece_;
-    const std::string nothing_kept_;
 };
+
+// Hands `body` at most `most` (at least 1) bytes, from one receive at most,
+// and returns how many.
+std::size_t pass_on(stream& connection, body_destination& body, std::uint64_t most) {
+    const std::string_view bytes = connection.peek();
+    const std::size_t taken = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), most));
+    body.store(bytes.data(), taken);
+    connection.consume(taken);
+    return taken;
+}
 
 // The body is whatever arrives until the connection ends. With an announced
 // length, a byte beyond it ends the exchange at once, and so does an end
 // before it; a reset ends it unless the length was met.
-void read_to_end(stream& connection, body_destination& body, const announcement& length) {
+void read_to_end(stream& connection, body_destination& body, std::optional<std::uint64_t> announced) {
     try {
         for (;;) {
-            if (!length.made) {
-                body.receive(connection, receive_size, false);
-            } else if (body.received() < length.length) {
-                body.receive(connection, static_cast<std::size_t>(
-                                             std::min<std::uint64_t>(length.length - body.received(), receive_size)),
-                             false);
+            if (!announced) {
+                pass_on(connection, body, std::numeric_limits<std::uint64_t>::max());
+            } else if (body.received() < *announced) {
+                pass_on(connection, body, *announced - body.received());
             } else {
-                char excess = 0;
-                connection.read(&excess, 1);
+                connection.peek();
                 throw closed("");
             }
         }
     } catch (const transport::tcp::base::connection_reset&) {
-        if (!length.made || body.received() != length.length) raise_closed();
+        if (!announced || body.received() != *announced) raise_closed();
     } catch (const transport::tcp::base::connection_failed&) {
-        if (length.made && body.received() != length.length) raise_closed();
+        if (announced && body.received() != *announced) raise_closed();
     }
 }
 
@@ -277,13 +236,11 @@ std::uint64_t chunk_size(const std::string& line) {
 }
 
 void read_chunks(stream& connection, body_destination& body) {
+    line_reader lines(connection);
     for (;;) {
-        const std::uint64_t size = chunk_size(next_nonempty_line(connection));
+        const std::uint64_t size = chunk_size(lines.nonempty_line());
         if (size == 0) return;  // trailers are left unread
-        for (std::uint64_t count = 0; count < size;) {
-            count += body.receive(connection, static_cast<std::size_t>(std::min<std::uint64_t>(size - count, receive_size)),
-                                  true);
-        }
+        for (std::uint64_t count = 0; count < size;) count += pass_on(connection, body, size - count);
     }
 }
 
@@ -299,15 +256,17 @@ response run(const std::string& method, const request& to_send, monitor_type& mo
         send_request(connection, method, to_send, monitor);
         read_head(connection, answer, monitor);
 
-        const announcement length = announced_length(answer.headers);
-        const auto body = destination_for(answer, length);
+        const std::optional<std::uint64_t> announced = announced_length(answer.headers);
         const auto coding = answer.headers.find("Transfer-Encoding");
-        if (coding == answer.headers.end()) {
-            read_to_end(connection, *body, length);
-        } else if (equal_nocase(coding->second, "chunked")) {
+        const bool chunked = coding != answer.headers.end();
+        if (chunked && !equal_nocase(coding->second, "chunked")) {
+            throw invalid_response("unsupported transfer-encoding");
+        }
+        const auto body = destination_for(answer, announced);
+        if (chunked) {
             read_chunks(connection, *body);
         } else {
-            throw invalid_response("unsupported transfer-encoding");
+            read_to_end(connection, *body, announced);
         }
     } catch (const transport::tcp::base::connection_failed&) {
         raise_closed();
@@ -317,15 +276,35 @@ response run(const std::string& method, const request& to_send, monitor_type& mo
 
 }  // namespace
 
+std::optional<std::uint64_t> announced_length(const header_map& headers) {
+    const auto header = headers.find("Content-Length");
+    if (header == headers.end()) return std::nullopt;
+    const std::string& text = header->second;
+    std::size_t at = 0;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    const bool negative = at < text.size() && text[at] == '-';
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+    constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t length = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        const unsigned digit = static_cast<unsigned>(text[at] - '0');
+        length = length > (most - digit) / 10 ? most : length * 10 + digit;
+    }
+    return negative ? 0 - length : length;
+}
+
+void body_sink::begin(const response&, std::optional<std::uint64_t>) {}
+
 response exchange(const std::string& method, const request& to_send, monitor_type& monitor) {
-    return run(method, to_send, monitor, [&monitor](response& answer, const announcement& length) {
-        return std::make_unique<string_destination>(answer.body, monitor, length);
+    return run(method, to_send, monitor, [&monitor](response& answer, std::optional<std::uint64_t> announced) {
+        return std::make_unique<string_destination>(answer.body, monitor, announced);
     });
 }
 
 response exchange(const std::string& method, const request& to_send, monitor_type& monitor, body_sink& sink) {
-    return run(method, to_send, monitor, [&monitor, &sink](response&, const announcement& length) {
-        return std::make_unique<sink_destination>(sink, monitor, length);
+    return run(method, to_send, monitor, [&monitor, &sink](response& answer, std::optional<std::uint64_t> announced) {
+        sink.begin(answer, announced);
+        return std::make_unique<sink_destination>(sink, monitor, announced);
     });
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
+#include "internet/http/body_capacity.hpp"
 #include "internet/http/request.hpp"
 
 namespace vantle::internet::http {
@@ -16,9 +19,6 @@ constexpr std::size_t max_line_length = 64 * 1024;
 constexpr std::size_t max_head_size = 256 * 1024;
 // Header lines of a response, interim ones included.
 constexpr std::size_t max_header_count = 256;
-// Storage reserved for the body from "Content-Length" before any of it has
-// arrived; beyond it the body grows as its bytes come.
-constexpr std::size_t max_body_reservation = 4 * 1024 * 1024;
 
 // What a server answered: the final status, its headers and the body bytes
 // as received (only the chunk framing removed).
@@ -28,23 +28,35 @@ struct response {
     std::string body;
 };
 
+// The body's length as "Content-Length" announces it; empty without the
+// header. Read as decimal digits after optional white space and a sign, up
+// to the first other byte (none: 0); a negative number is read modulo 2^64,
+// a number beyond 64 bits as the largest one, both beyond any body.
+std::optional<std::uint64_t> announced_length(const header_map& headers);
+
 // Takes a response body piece by piece as it arrives, in place of
 // response::body, so that the body is never held whole.
 class body_sink {
 public:
     virtual ~body_sink() = default;
-    // The next `count` (at least 1) bytes of the body. An exception raised
-    // here ends the exchange and passes through unchanged.
+    // The final response's status and headers (its body empty) and the
+    // announced length, once, before the first body byte; also when the body
+    // turns out empty. Does nothing unless overridden.
+    virtual void begin(const response& head, std::optional<std::uint64_t> announced);
+    // The next `count` (at least 1) bytes of the body, valid during the call
+    // only.
     virtual void write(const char* bytes, std::size_t count) = 0;
 };
 
 // One exchange over a fresh connection to the request's address: writes the
 // request line (`method`, the path, HTTP/1.1), the headers and the body,
 // reads the response and closes the connection, whichever way it ends.
-// Blocks the calling thread; every wait for data is bounded by 30 seconds.
+// Blocks the calling thread; every wait for data is bounded by
+// transport::tcp::receive_timeout_milliseconds.
 // A body with "Content-Length" must be exactly that long: more bytes raise
-// closed as soon as they arrive, and so does a connection reset before the
-// length is met (or at all, without the header).
+// closed as soon as they arrive (the whole announced length having been
+// received), and so does a connection reset before the length is met (or
+// at all, without the header). Its storage never passes that length.
 // Raises closed (the connection failed or ended early; when a transport
 // failure was the cause, it is nested in the exception), aborted (the
 // monitor said stop), invalid_response (also for a line or head beyond the

@@ -1,7 +1,10 @@
 #include "internet/http/exchange.hpp"
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -9,6 +12,7 @@
 #include "coding/translate.hpp"
 #include "internet/environment/guard.hpp"
 #include "internet/http/testing/scripted_server.hpp"
+#include "internet/transport/tcp/base.hpp"
 
 namespace {
 
@@ -45,10 +49,11 @@ protected:
 
 TEST_F(exchange_test, sends_exactly_the_request_head_and_reads_the_answer) {
     scripted_server server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nServer: scripted\r\n\r\nhi");
+    const std::string host = "127.0.0.1:" + std::to_string(server.port());
     std::string failure;
     const http::response answer = fetch(server, failure, nullptr, "/some path");
     EXPECT_EQ(failure, "");
-    EXPECT_EQ(server.request_head, "GET /some%20path HTTP/1.1\r\nConnection: close\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(server.request_head, "GET /some%20path HTTP/1.1\r\nConnection: close\r\nHost: " + host + "\r\n\r\n");
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(answer.body, "hi");
     EXPECT_EQ(answer.headers.at("server"), "scripted");
@@ -69,8 +74,12 @@ TEST_F(exchange_test, reads_status_lines_and_header_blocks) {
         {"lower case status line", "http/1.1 200 OK\r\n\r\n", 0, "http.invalid_response[http/1.1 200 OK]", {}, ""},
         {"one word", "HTTP/1.1\r\n\r\n", 0, "http.invalid_response[HTTP/1.1]", {}, ""},
         {"colon without space", "HTTP/1.1 200 OK\r\nA:1\r\nB: 2 \t\r\n\r\n", 200, "", {{"A", "1"}, {"B", "2 \t"}}, ""},
-        {"empty value ends the block", "HTTP/1.1 200 OK\r\nA: 1\r\nB: : \r\nC: 3\r\n\r\n", 200, "", {{"A", "1"}},
-         "C: 3\r\n\r\n"},
+        {"empty values are headers", "HTTP/1.1 200 OK\r\nA: 1\r\nB: : \r\nEmpty:\r\nC: 3\r\n\r\n", 200, "",
+         {{"A", "1"}, {"B", ""}, {"C", "3"}, {"Empty", ""}}, ""},
+        {"a line without a name ends the block", "HTTP/1.1 200 OK\r\nA: 1\r\n : :\r\nC: 3\r\n\r\n", 200, "",
+         {{"A", "1"}}, "C: 3\r\n\r\n"},
+        {"a line without a colon ends the block", "HTTP/1.1 200 OK\r\nA: 1\r\nno colon\r\nC: 3\r\n\r\n", 200, "",
+         {{"A", "1"}}, "C: 3\r\n\r\n"},
         {"names differ in case", "HTTP/1.1 200 OK\r\nSet: 1\r\nSET: 2\r\n\r\n", 200, "", {{"Set", "2"}}, ""},
         {"a final LF right before the close", "HTTP/1.1 200 OK\r\n\n", 0, "http.closed[]", {}, ""},
     };
@@ -87,6 +96,29 @@ TEST_F(exchange_test, reads_status_lines_and_header_blocks) {
         }
         EXPECT_EQ(answer.body, r.body);
     }
+}
+
+// An empty value before "Content-Length" made the rest of the head the
+// body, and a download reported it as a success.
+TEST_F(exchange_test, an_empty_header_value_does_not_end_the_head) {
+    scripted_server server("HTTP/1.1 200 OK\r\nX-Empty:\r\nContent-Length: 5\r\n\r\nhello");
+    std::string failure;
+    const http::response answer = fetch(server, failure);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(answer.headers, (http::header_map{{"Content-Length", "5"}, {"X-Empty", ""}}));
+    EXPECT_EQ(answer.body, "hello");
+}
+
+// A redirect from a real server whose "Pragma: " came before "Location".
+TEST_F(exchange_test, an_empty_value_does_not_hide_a_location) {
+    scripted_server server("HTTP/1.1 301 Moved Permanently\r\nPragma: \r\nLocation: http://127.0.0.1/moved\r\n"
+                           "Content-Length: 0\r\n\r\n");
+    std::string failure;
+    const http::response answer = fetch(server, failure);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(answer.status, 301);
+    EXPECT_EQ(answer.headers.count("location"), 1u);
+    EXPECT_EQ(answer.body, "");
 }
 
 TEST_F(exchange_test, interim_responses_leave_only_the_final_head) {
@@ -288,6 +320,107 @@ TEST_F(exchange_test, a_sink_takes_the_body_and_the_response_keeps_none) {
     }
 }
 
+// Byte `at` of a generated body: a byte out of place shows.
+char pattern_byte(std::size_t at) { return static_cast<char>((at * 7 + at / 4093) & 0xFF); }
+
+bool is_pattern(const std::string& body) {
+    for (std::size_t at = 0; at < body.size(); ++at) {
+        if (body[at] != pattern_byte(at)) return false;
+    }
+    return true;
+}
+
+// `head`, then `length` generated body bytes in sends of 64 KiB.
+scripted_server::answer_type generated_body(std::string head, std::size_t length) {
+    return [head, length](SOCKET connection) {
+        loopback_peer::send_all(connection, head);
+        std::string piece;
+        for (std::size_t at = 0; at < length; at += piece.size()) {
+            piece.resize(std::min<std::size_t>(64 * 1024, length - at));
+            for (std::size_t i = 0; i < piece.size(); ++i) piece[i] = pattern_byte(at + i);
+            if (!loopback_peer::send_all(connection, piece)) return;
+        }
+    };
+}
+
+// The string library's reserve() doubled any smaller request, so a body
+// just past the first reservation ended with twice its length in capacity.
+TEST_F(exchange_test, a_body_with_a_length_never_has_more_capacity_than_its_length) {
+    for (const std::size_t length : {std::size_t{4} * 1024 * 1024 + 1, std::size_t{65} * 1024 * 1024 + 1}) {
+        SCOPED_TRACE(length);
+        scripted_server server(generated_body("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length) +
+                                                  "\r\n\r\n",
+                                              length));
+        std::string failure;
+        const http::response answer = fetch(server, failure);
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(answer.body.size(), length);
+        EXPECT_LE(answer.body.capacity(), length);
+        EXPECT_TRUE(is_pattern(answer.body)) << "the body differs from what was sent";
+    }
+}
+
+TEST_F(exchange_test, announced_lengths_are_read_one_way) {
+    struct row {
+        const char* text;
+        std::optional<std::uint64_t> length;
+    };
+    const row rows[] = {
+        {"5", 5},
+        {" \t 7 bytes", 7},
+        {"+3", 3},
+        {"4294967296", 4294967296u},
+        {"99999999999999999999999", std::numeric_limits<std::uint64_t>::max()},
+        {"-1", std::numeric_limits<std::uint64_t>::max()},
+        {"none", 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(http::announced_length(http::header_map{{"content-LENGTH", r.text}}), r.length);
+    }
+    EXPECT_EQ(http::announced_length(http::header_map{{"Server", "x"}}), std::nullopt);
+}
+
+// Tells each call, so that the order shows.
+class head_first_sink : public http::body_sink {
+public:
+    std::vector<std::string> calls;
+    void begin(const http::response& head, std::optional<std::uint64_t> announced) override {
+        calls.push_back("begin " + std::to_string(head.status) + " " + std::to_string(head.headers.size()) + " " +
+                        (announced ? std::to_string(*announced) : "none"));
+    }
+    void write(const char* bytes, std::size_t count) override { calls.push_back(std::string(bytes, count)); }
+};
+
+TEST_F(exchange_test, a_sink_is_shown_the_head_before_the_first_byte) {
+    struct row {
+        const char* name;
+        std::string reply;
+        std::vector<std::string> calls;
+    };
+    const row rows[] = {
+        {"with a length", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi", {"begin 200 1 2", "hi"}},
+        {"an empty body", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", {"begin 404 1 0"}},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhi\r\n0\r\n\r\n",
+         {"begin 200 1 none", "hi"}},
+        {"after an interim response", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n\r\nhi",
+         {"begin 200 0 none", "hi"}},
+        {"a head cut short", "HTTP/1.1 200 OK\r\nServer: x\r\n", {}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        scripted_server server(r.reply);
+        head_first_sink sink;
+        http::monitor_type plain;
+        try {
+            http::get(http::request(server.url()), plain, sink);
+        } catch (const http::closed&) {
+        }
+        server.finish();
+        EXPECT_EQ(sink.calls, r.calls);
+    }
+}
+
 TEST_F(exchange_test, a_refused_connection_is_closed) {
     std::string failure;
     try {
@@ -314,7 +447,7 @@ TEST_F(exchange_test, without_length_or_close_the_body_ends_with_the_receive_tim
     std::string failure;
     const DWORD start = GetTickCount();
     const http::response answer = fetch(server, failure);
-    EXPECT_GE(GetTickCount() - start, 29000u);
+    EXPECT_GE(GetTickCount() - start, transport::tcp::receive_timeout_milliseconds - 1000);
     EXPECT_EQ(failure, "");
     EXPECT_EQ(answer.body, "partial");
 }

@@ -7,28 +7,6 @@
 namespace vantle::internet::http {
 namespace {
 
-struct url_parts {
-    std::string host;
-    std::uint16_t port = 80;
-    std::string path;
-};
-
-url_parts dissect(std::string url) {
-    if (starts_with(to_lower(url), "http://")) url.erase(0, 7);
-    url_parts parts;
-    std::string::size_type split = url.find_first_of(":/");
-    parts.host = to_lower(url.substr(0, split));
-    if (split != std::string::npos && url[split] == ':') {
-        // The low 16 bits of the number: "65616" is 80 and "-1" is 65535.
-        parts.port = static_cast<std::uint16_t>(variant(url.substr(split + 1)).as_integer());
-        split = url.find('/', split);
-    }
-    parts.path = split == std::string::npos ? "/" : url.substr(split);
-    const std::string::size_type fragment = parts.path.find('#');
-    if (fragment != std::string::npos) parts.path.erase(fragment);
-    return parts;
-}
-
 // Control bytes, the space and every byte above 0x7F become "%" and two
 // lower-case digits; everything else, "%" included, passes unchanged.
 std::string percent_encode(const std::string& utf8) {
@@ -48,11 +26,31 @@ std::string percent_encode(const std::string& utf8) {
 
 }  // namespace
 
+url_parts dissect_url(std::string url) {
+    if (starts_with(to_lower(url), "http://")) url.erase(0, 7);
+    url_parts parts;
+    std::string::size_type split = url.find_first_of(":/");
+    parts.host = to_lower(url.substr(0, split));
+    if (split != std::string::npos && url[split] == ':') {
+        const std::string::size_type slash = url.find('/', split);
+        parts.port_text = url.substr(split + 1, slash == std::string::npos ? std::string::npos : slash - split - 1);
+        // The low 16 bits of the number: "65616" is 80 and "-1" is 65535.
+        parts.port = static_cast<std::uint16_t>(variant(parts.port_text).as_integer());
+        split = slash;
+    }
+    if (split != std::string::npos) parts.path = url.substr(split);
+    const std::string::size_type fragment = parts.path.find('#');
+    if (fragment != std::string::npos) parts.path.erase(fragment);
+    return parts;
+}
+
 request::request(std::string url) {
-    const url_parts parts = dissect(std::move(url));
+    const url_parts parts = dissect_url(std::move(url));
     address = ::vantle::internet::address::ip4(parts.host, parts.port);
     path = percent_encode(unicode::to_utf8(parts.path));
-    headers["Host"] = parts.host;
+    // A server that builds an absolute redirect from "Host" needs the port
+    // to send the client back to the same one.
+    headers["Host"] = parts.port == 80 ? parts.host : parts.host + ":" + std::to_string(parts.port);
     headers["Connection"] = "close";
 }
 

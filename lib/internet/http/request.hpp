@@ -14,6 +14,18 @@ namespace vantle::internet::http {
 // case it was created with. Iteration runs in ascending lowered order.
 using header_map = std::map<std::string, std::string, less_nocase_order>;
 
+// A URL as a request reads it: "http://" in any letter case or nothing,
+// then the host up to the first ':' or '/', the port after a ':' up to the
+// next '/', and the path from that '/' to the first '#'. Any other scheme
+// is read as part of the host.
+struct url_parts {
+    std::string host;         // lowered
+    std::string port_text;    // as written after the ':'; empty without one
+    std::uint16_t port = 80;  // port_text read as an integer, modulo 2^16
+    std::string path = "/";   // as written: neither converted nor escaped
+};
+url_parts dissect_url(std::string url);
+
 // A GET request built from a URL: the server's address (resolved once, at
 // construction), the escaped UTF-8 path, the headers and a body. Change
 // `headers` or `body` freely before an exchange; it reads them as they are.
@@ -26,7 +38,8 @@ struct request {
     ::vantle::internet::address::ip4 address;
     // Begins with "/": UTF-8, bytes 0x00-0x20 and 0x80-0xFF percent-encoded.
     std::string path;
-    // "Host" (the lowered host, without port) and "Connection: close".
+    // "Host" (the lowered host, and ":port" for a port other than 80) and
+    // "Connection: close".
     header_map headers;
     std::string body;
 };

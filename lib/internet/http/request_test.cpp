@@ -23,15 +23,18 @@ TEST_F(request_test, dissects_urls) {
         std::string path;
         std::string host;
     };
+    // "Host" names the port whenever it is not 80, also when the URL
+    // writes 80 in another way.
     const row rows[] = {
         {"127.0.0.1", 80, "/", "127.0.0.1"},
         {"HTTP://LocalHost/Index.html", 80, "/Index.html", "localhost"},
         {"hTtP://localhost", 80, "/", "localhost"},
-        {"http://127.0.0.1:8080", 8080, "/", "127.0.0.1"},
-        {"http://127.0.0.1:", 0, "/", "127.0.0.1"},
+        {"http://127.0.0.1:8080", 8080, "/", "127.0.0.1:8080"},
+        {"http://127.0.0.1:80/", 80, "/", "127.0.0.1"},
+        {"http://127.0.0.1:", 0, "/", "127.0.0.1:0"},
         {"127.0.0.1:65616/x", 80, "/x", "127.0.0.1"},
-        {"127.0.0.1:-1", 65535, "/", "127.0.0.1"},
-        {"127.0.0.1:81/a/b?c=d&e=f#frag", 81, "/a/b?c=d&e=f", "127.0.0.1"},
+        {"127.0.0.1:-1", 65535, "/", "127.0.0.1:65535"},
+        {"127.0.0.1:81/a/b?c=d&e=f#frag", 81, "/a/b?c=d&e=f", "127.0.0.1:81"},
         {"127.0.0.1/#only-a-fragment", 80, "/", "127.0.0.1"},
         {"127.0.0.1/a b\xE9", 80, "/a%20b%c3%a9", "127.0.0.1"},
         {"127.0.0.1/tab\there\x01", 80, "/tab%09here%01", "127.0.0.1"},
@@ -43,7 +46,7 @@ TEST_F(request_test, dissects_urls) {
         EXPECT_EQ(built.address.port(), r.port);
         EXPECT_EQ(built.address.to_string(NI_NUMERICHOST).substr(0, 4), "127.");
         EXPECT_EQ(built.path, r.path);
-        EXPECT_EQ(built.headers.at("host"), r.host) << "the Host value carries no port";
+        EXPECT_EQ(built.headers.at("host"), r.host);
         EXPECT_EQ(built.body, "");
     }
 }
@@ -51,11 +54,36 @@ TEST_F(request_test, dissects_urls) {
 TEST_F(request_test, headers_are_connection_then_host_and_case_blind) {
     request built("http://LOCALHOST:8000/");
     std::vector<std::pair<std::string, std::string>> listed(built.headers.begin(), built.headers.end());
-    EXPECT_EQ(listed, (std::vector<std::pair<std::string, std::string>>{{"Connection", "close"}, {"Host", "localhost"}}));
+    EXPECT_EQ(listed,
+              (std::vector<std::pair<std::string, std::string>>{{"Connection", "close"}, {"Host", "localhost:8000"}}));
     built.headers["connection"] = "keep-alive";
     EXPECT_EQ(built.headers.size(), 2u);
     EXPECT_EQ(built.headers.begin()->first, "Connection");
     EXPECT_EQ(built.headers.begin()->second, "keep-alive");
+}
+
+TEST(dissect_url, keeps_the_port_as_written) {
+    struct row {
+        std::string url;
+        std::string host;
+        std::string port_text;
+        std::uint16_t port;
+        std::string path;
+    };
+    const row rows[] = {
+        {"http://Example.com", "example.com", "", 80, "/"},
+        {"example.com:65616/a#b", "example.com", "65616", 80, "/a"},
+        {"user@example.com:8080", "user@example.com", "8080", 8080, "/"},
+        {"https://x/y", "https", "", 0, "//x/y"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.url);
+        const http::url_parts parts = http::dissect_url(r.url);
+        EXPECT_EQ(parts.host, r.host);
+        EXPECT_EQ(parts.port_text, r.port_text);
+        EXPECT_EQ(parts.port, r.port);
+        EXPECT_EQ(parts.path, r.path);
+    }
 }
 
 TEST_F(request_test, an_unknown_host_ends_the_construction) {

@@ -30,6 +30,8 @@ scripted_server::~scripted_server() {
     CloseHandle(release_);
 }
 
+unsigned short scripted_server::port() const { return peer_->port(); }
+
 std::string scripted_server::url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(peer_->port()) + path;
 }

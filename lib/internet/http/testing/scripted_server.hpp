@@ -25,7 +25,9 @@ public:
     scripted_server(const scripted_server&) = delete;
     scripted_server& operator=(const scripted_server&) = delete;
 
+    // Both only until finish().
     std::string url(const std::string& path = "/") const;
+    unsigned short port() const;
     // Lets a held connection go and waits for the server to end.
     void finish();
 

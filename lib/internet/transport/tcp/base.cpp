@@ -39,7 +39,7 @@ void base::connect(const address::base& address) {
 }
 
 void base::set_receive_timeout() {
-    const DWORD milliseconds = 30000;
+    const DWORD milliseconds = receive_timeout_milliseconds;
     if (setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&milliseconds),
                    sizeof milliseconds) == SOCKET_ERROR) {
         raise_socket_error(socket_call::setsockopt, WSAGetLastError());
@@ -120,6 +120,11 @@ void base::read_available(std::string& bytes) {
     if (receive_buffer_.empty()) fill();
     bytes.assign(receive_buffer_.data(), receive_buffer_.size());
     receive_buffer_.clear();
+}
+
+std::string_view base::peek() {
+    if (receive_buffer_.empty()) fill();
+    return std::string_view(receive_buffer_.data(), receive_buffer_.size());
 }
 
 }  // namespace vantle::internet::transport::tcp

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "internet/transport/base.hpp"
 #include "internet/transport/errors.hpp"
@@ -13,11 +14,17 @@ namespace vantle::internet::transport::tcp {
 // into a reader's memory. Under Wine a recv costs the same whatever its size,
 // so this sets the throughput of every stream; at 64 KiB, writing a stored
 // body into fresh memory already costs a quarter or more of the time.
-#ifdef VANTLE_TCP_RECEIVE_SIZE
-constexpr std::size_t receive_size = VANTLE_TCP_RECEIVE_SIZE;  // a benchmark's build only
+#ifdef VANTLE_BENCHMARK_ONLY_RECEIVE_SIZE
+// Set by nothing but the benchmark's second build of the library
+// (benchmarks/CMakeLists.txt), to set the client beside bare loops of
+// another size; the product never defines it.
+constexpr std::size_t receive_size = VANTLE_BENCHMARK_ONLY_RECEIVE_SIZE;
 #else
 constexpr std::size_t receive_size = 256 * 1024;
 #endif
+
+// How long one receive waits for data once set_receive_timeout() has run.
+constexpr DWORD receive_timeout_milliseconds = 30000;
 
 // A connected byte stream with a send buffer and a receive buffer. Writes
 // collect in the send buffer until flush(); reads are served from the
@@ -41,7 +48,7 @@ public:
     // object then stands for the new stream alone.
     void open(const address::base& address) override;
     void connect(const address::base& address);
-    // Receives then wait at most 30 seconds.
+    // Receives then wait at most receive_timeout_milliseconds.
     void set_receive_timeout();
 
     // Transmits the whole send buffer, which is empty afterwards.
@@ -77,6 +84,13 @@ public:
     std::size_t read_buffered(char* destination, std::size_t count);
     // Everything buffered, after one fill when nothing is.
     void read_available(std::string& bytes);
+    // The buffered bytes, after one fill when nothing is buffered, left in
+    // the buffer: valid until the next operation on the stream. A reader
+    // takes what it needs with consume(), without a copy.
+    std::string_view peek();
+    // Drops the first `count` buffered bytes (all of them when there are
+    // fewer).
+    void consume(std::size_t count) { receive_buffer_.consume(count); }
 
 protected:
     std::string send_buffer_;

@@ -171,6 +171,21 @@ TEST(read, returns_at_most_the_count_and_fills_only_when_empty) {
     EXPECT_THROW(stream.read(1, bytes), base::connection_closed);
 }
 
+TEST(peek, shows_the_buffer_without_taking_it_and_fills_only_when_empty) {
+    scripted_stream stream({"defgh"});
+    stream.buffer("abc");
+    EXPECT_EQ(stream.peek(), "abc");
+    EXPECT_EQ(stream.peek(), "abc");
+    EXPECT_EQ(stream.fills, 0);
+    stream.consume(2);
+    EXPECT_EQ(stream.peek(), "c");
+    stream.consume(5);  // more than is buffered: all of it
+    EXPECT_EQ(stream.peek(), "defgh");
+    EXPECT_EQ(stream.fills, 1);
+    stream.consume(5);
+    EXPECT_THROW(stream.peek(), base::connection_closed);
+}
+
 TEST(write, batches_lines_until_a_flush) {
     scripted_stream stream;
     stream.write_line("GET / HTTP/1.1", false);

@@ -61,13 +61,14 @@ std::string loopback_peer::receive_all(SOCKET connection, std::size_t limit) {
     return received;
 }
 
-void loopback_peer::send_all(SOCKET connection, const std::string& bytes) {
+bool loopback_peer::send_all(SOCKET connection, const std::string& bytes) {
     std::size_t offset = 0;
     while (offset < bytes.size()) {
         const int count = send(connection, bytes.data() + offset, static_cast<int>(bytes.size() - offset), 0);
-        if (count <= 0) return;
+        if (count <= 0) return false;
         offset += static_cast<std::size_t>(count);
     }
+    return true;
 }
 
 std::uint16_t unused_port() {

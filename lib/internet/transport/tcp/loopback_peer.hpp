@@ -21,7 +21,8 @@ public:
 
     // Reads until the other side closes or `limit` bytes arrived.
     static std::string receive_all(SOCKET connection, std::size_t limit);
-    static void send_all(SOCKET connection, const std::string& bytes);
+    // Sends every byte; false when the connection failed first.
+    static bool send_all(SOCKET connection, const std::string& bytes);
 
 private:
     SOCKET listener_ = INVALID_SOCKET;

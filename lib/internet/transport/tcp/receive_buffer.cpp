@@ -1,24 +1,27 @@
 #include "internet/transport/tcp/receive_buffer.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vantle::internet::transport::tcp {
 
 void receive_buffer::consume(std::size_t count) {
-    read_ += count;
+    read_ += std::min(count, size());
     // An emptied buffer starts again at the front: no move is ever needed
     // while consumers keep up with the receiver.
-    if (read_ == write_) read_ = write_ = 0;
+    if (read_ == write_) clear();
 }
 
 char* receive_buffer::prepare(std::size_t count) {
+    prepared_ = count;
     if (capacity_ - write_ >= count) return block_.get() + write_;
     const std::size_t unread = size();
     if (capacity_ >= unread + count) {
         std::memmove(block_.get(), block_.get() + read_, unread);
     } else {
-        std::size_t grown = capacity_ ? capacity_ * 2 : count;
-        if (grown < unread + count) grown = unread + count;
+        // Exactly what is asked plus the slack: doubling would settle a
+        // stream that always leaves a byte or two unread at twice a receive.
+        const std::size_t grown = unread + count + count / slack_divisor;
         std::unique_ptr<char[]> larger(new char[grown]);
         if (unread) std::memcpy(larger.get(), block_.get() + read_, unread);
         block_ = std::move(larger);
@@ -27,6 +30,11 @@ char* receive_buffer::prepare(std::size_t count) {
     read_ = 0;
     write_ = unread;
     return block_.get() + write_;
+}
+
+void receive_buffer::commit(std::size_t count) {
+    write_ += std::min(count, prepared_);
+    prepared_ = 0;
 }
 
 void receive_buffer::append(const char* bytes, std::size_t count) {

@@ -32,7 +32,7 @@ TEST(receive_timeout, a_silent_peer_times_the_receive_out_after_30_seconds) {
         const DWORD waited = GetTickCount() - start;
         SetEvent(done);
         EXPECT_EQ(what, "internet.transport.connection_failed.connection_timed_out[recv() failed]");
-        EXPECT_GE(waited, 29000u) << "the receive gave up early";
+        EXPECT_GE(waited, transport::tcp::receive_timeout_milliseconds - 1000) << "the receive gave up early";
     }
     CloseHandle(done);
 }
