@@ -35,6 +35,10 @@ enum exit_code { done = 0, network_failed = 1, wrong_usage = 2, http_error = 3, 
 
 // Redirects followed for one download before it fails.
 constexpr int max_redirects = 10;
+// The most of a body that is not kept (a redirect's, an error's) that is
+// read to its end: a server that sends more, or never ends, is not waited
+// for.
+constexpr std::uint64_t max_dropped_body_bytes = 1024 * 1024;
 
 std::string usage() {
     return vantle::format(
@@ -87,10 +91,15 @@ http::url_parts checked_url(const std::string& url, exit_code code) {
     if (!scheme.empty() && scheme != "http") {
         throw failure{code, "unsupported scheme \"" + scheme + "\": only http:// URLs can be fetched"};
     }
+    // The server part: after the scheme, up to the path. A user name there
+    // ("user@" or "user:password@") is not read as one by the library.
+    const std::size_t server_start = scheme.empty() ? 0 : scheme.size() + 3;
+    const std::string server = url.substr(server_start, url.find('/', server_start) - server_start);
+    if (server.find('@') != std::string::npos) throw failure{code, "user names in URLs are not supported"};
     http::url_parts parts = http::dissect_url(url);
     if (parts.host.empty()) throw failure{code, "no host in the URL"};
-    if (parts.host.find('@') != std::string::npos) throw failure{code, "user names in URLs are not supported"};
-    if (!parts.port_text.empty()) {
+    // A ':' with nothing after it reads as port 0.
+    if (!parts.port_text.empty() || parts.port != 80) {
         const bool digits = parts.port_text.size() <= 5 &&
                             parts.port_text.find_first_not_of("0123456789") == std::string::npos;
         if (!digits || std::atol(parts.port_text.c_str()) < 1 || std::atol(parts.port_text.c_str()) > 65535) {
@@ -187,10 +196,16 @@ public:
         head_complete_ = true;
         announced_ = announced;
         received_ = 0;
+        status_ = head.status;
         dropping_ = is_redirect(head.status) || (head.status >= 400 && !keep_errors_);
     }
     void write(const char* bytes, std::size_t count) override {
         received_ += count;
+        if (dropping_ && received_ > max_dropped_body_bytes) {
+            throw failure{is_redirect(status_) ? network_failed : http_error,
+                          "the server answered " + std::to_string(status_) + " with a body of more than " +
+                              std::to_string(max_dropped_body_bytes) + " bytes, which is not kept"};
+        }
         if (!dropping_) {
             DWORD written = 0;
             if (!WriteFile(out_, bytes, static_cast<DWORD>(count), &written, nullptr) || written != count) {
@@ -248,6 +263,7 @@ private:
     DWORD shown_ = 0;
     bool head_complete_ = false;
     bool dropping_ = false;
+    int status_ = 0;
     std::optional<std::uint64_t> announced_;
     std::uint64_t received_ = 0;
 };
@@ -259,10 +275,16 @@ private:
 wchar_t interrupted_download[MAX_PATH];
 std::atomic<bool> download_armed{false};
 
+// Calls only what is safe on any thread at any moment: no C runtime, whose
+// locks the stopped main thread may hold, and no process exit that would
+// run the runtime's clean-up.
 BOOL WINAPI on_console_event(DWORD) {
     if (download_armed.load()) DeleteFileW(interrupted_download);
-    std::fputs("fetch: interrupted\n", stderr);
-    ExitProcess(interrupted);
+    static const char message[] = "\nfetch: interrupted\n";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), message, sizeof message - 1, &written, nullptr);
+    TerminateProcess(GetCurrentProcess(), interrupted);
+    return TRUE;
 }
 
 // Whether `target` can be replaced, before anything is downloaded: a file
@@ -456,7 +478,7 @@ int fetch(const options& chosen) {
     http::response answer = exchange_once(url, parts, head, body);
     for (int redirects = 0; is_redirect(answer.status); ++redirects) {
         const auto location = answer.headers.find("Location");
-        if (location == answer.headers.end()) {
+        if (location == answer.headers.end() || location->second.empty()) {
             throw failure{network_failed, "the server answered " + std::to_string(answer.status) +
                                               " (a redirect) without saying where to"};
         }

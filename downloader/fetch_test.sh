@@ -87,6 +87,13 @@ run "a redirect to https" 1 '^fetch: cannot follow the redirect to https://127.0
 run "a redirect without a Location" 1 '^fetch: the server answered 302 \(a redirect\) without saying where to$' \
   "$node/redirect-to/302" "$(windows_path "$work/nowhere")"
 check "a redirect's body is not kept" test ! -e "$work/nowhere"
+run "an empty Location" 1 '^fetch: the server answered 302 \(a redirect\) without saying where to$' \
+  "$node/raw/empty-location"
+# The body of a redirect is read to its end only up to 1 MiB.
+run "a redirect's body of 1 MiB" 0 '^fetched 3145851 bytes' "$node/redirect-body/1048576/medium.bin"
+run "a redirect's body of 1 MiB and a byte" 1 \
+  '^fetch: the server answered 301 with a body of more than 1048576 bytes, which is not kept$' \
+  "$node/redirect-body/1048577/medium.bin"
 # The server builds the absolute Location from Host: without the port the
 # client would be sent to port 80.
 run "a Location built from Host" 0 '^fetched 3145851 bytes' "$node/redirect-host/medium.bin"
@@ -113,6 +120,8 @@ run "no scheme, a name and a port" 1 "^fetch: connection refused by localhost:$u
 run "a port above 65535" 2 '^fetch: the port "65616" is not a number from 1 to 65535$' "http://127.0.0.1:65616/"
 run "port 0" 2 '^fetch: the port "0" is not a number from 1 to 65535$' "http://127.0.0.1:0/"
 run "a user name" 2 '^fetch: user names in URLs are not supported$' "http://user@127.0.0.1/"
+run "a user name and a password" 2 '^fetch: user names in URLs are not supported$' "http://user:secret@127.0.0.1/"
+run "a ':' without a port" 2 '^fetch: the port "" is not a number from 1 to 65535$' "http://127.0.0.1:/x"
 
 # A target that cannot be replaced is found before connecting: the server
 # named would refuse, which would end with 1.

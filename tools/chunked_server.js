@@ -11,7 +11,8 @@
 // GET /redirect/STATUS/N/NAME answers STATUS with the relative Location
 // "../N-1/NAME", and at N = 0 the file NAME with its length.
 // GET /redirect-to/STATUS?LOCATION answers STATUS with that Location (none
-// when the query is empty). GET /redirect-host/NAME answers 301 with an
+// when the query is empty). GET /redirect-body/N/NAME answers 301 to /NAME
+// with a body of N bytes. GET /redirect-host/NAME answers 301 with an
 // absolute Location built from the request's Host header.
 //   node chunked_server.js FOLDER PORT_FILE
 const fs = require('fs');
@@ -25,6 +26,7 @@ const raw = {
   'head-cut': 'HTTP/1.1 200 OK\r\nContent-Length: 5\r\nServer: par',
   'chunk-extension': 'HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;name=value\r\nhello\r\n0\r\n\r\n',
   'empty-value': 'HTTP/1.1 200 OK\r\nX-Empty:\r\nContent-Length: 5\r\n\r\nhello',
+  'empty-location': 'HTTP/1.1 302 Found\r\nLocation:\r\nContent-Length: 0\r\n\r\n',
 };
 
 const [folder, portFile] = process.argv.slice(2);
@@ -42,6 +44,11 @@ const server = http.createServer((request, response) => {
     if (query >= 0 && query + 1 < request.url.length) headers['Location'] = decodeURIComponent(request.url.slice(query + 1));
     response.writeHead(Number(words[2].split('?')[0]), headers);
     return response.end('moved');
+  }
+  if (words[1] === 'redirect-body') {
+    const size = Number(words[2]);
+    response.writeHead(301, { 'Location': `/${words[3]}`, 'Content-Length': size });
+    return response.end(Buffer.alloc(size, 'r'));
   }
   if (words[1] === 'redirect-host') {
     response.writeHead(301, { 'Location': `http://${request.headers.host}/${words[2]}`, 'Content-Length': 0 });

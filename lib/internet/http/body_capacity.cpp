@@ -10,7 +10,8 @@ std::size_t grown_capacity(std::size_t capacity, std::size_t needed, std::option
     if (announced && *announced >= needed) {
         const std::uint64_t step = std::max<std::uint64_t>(needed, std::uint64_t{capacity} * announced_growth_factor);
         // A step to half the length or beyond goes to the length: the last
-        // copy is then of a sixteenth of it at most, not of nearly all.
+        // copy is then of less than half the length, not of nearly all of it,
+        // and a body moves at most once for each eightfold step below that.
         return static_cast<std::size_t>(step >= *announced / 2 ? *announced : step);
     }
     const std::size_t doubled = capacity > max_size / 2 ? max_size : capacity * 2;
