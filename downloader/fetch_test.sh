@@ -29,7 +29,7 @@ run() {
   if [[ $code -ne $expected ]] || ! grep -Eaq -- "$pattern" "$work/stderr" "$work/stdout" ||
      grep -q '^wine-run: the program crashed' "$work/stderr"; then
     echo "FAILED: $name: exit code $code (expected $expected); output:"
-    cat "$work/stderr" "$work/stdout" | head -c 2000
+    cat "$work/stderr" "$work/stdout" | head -c 2000 || true  # a long output must not end the script
     failures=$((failures + 1))
   fi
 }
