@@ -10,7 +10,8 @@ namespace vantle {
 namespace {
 
 // A program that is waited for starts suspended, so that it joins its group
-// before it can start anything of its own (resume_and_wait resumes it).
+// before it can start anything of its own (resume_and_wait resumes it at
+// once; a program left suspended would never run if this process died first).
 DWORD creation_flags(bool wait) { return DETACHED_PROCESS | (wait ? CREATE_SUSPENDED : 0); }
 
 }  // namespace

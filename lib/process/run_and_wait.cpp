@@ -124,7 +124,8 @@ bool run_and_wait(const std::wstring& command_line, const tree_wait& how, file_s
     {
         const file_system_redirection_off native(files == file_system_view::native);
         // Suspended, so that it joins its job before it can start anything
-        // of its own; resume_and_wait resumes it right after.
+        // of its own; resume_and_wait resumes it right after (a program left
+        // suspended would never run if this process died first).
         started = CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE,
                                  DETACHED_PROCESS | CREATE_SUSPENDED, nullptr, nullptr, &startup, &created);
     }
