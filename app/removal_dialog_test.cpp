@@ -436,9 +436,15 @@ TEST_F(removal_dialog_test, a_rescan_that_cannot_read_the_list_keeps_the_window_
         box_texts = static_texts(box);
         SendMessageA(box, WM_COMMAND, IDOK, 0);
         if (!wait_until([&] { return !IsWindow(box); })) return;
-        // A window that had closed would take no click and show no box.
-        click(window, IDC_REMOVE_ALL);
-        HWND again = wait_for_dialog(L"Unhandled Exception");
+        // A window that had closed would take no click and show no box. The
+        // pass ends just after its box is answered, with nothing to see in
+        // the list (empty before and after its rescan), so a click that
+        // comes first is ignored: the next one starts the pass.
+        HWND again = nullptr;
+        for (int tries = 0; tries < 20 && !again && IsWindow(window); ++tries) {
+            click(window, IDC_REMOVE_ALL);
+            again = wait_for_dialog(L"Unhandled Exception", 1000);
+        }
         second_box = again != nullptr && IsWindow(window);
         if (again) SendMessageA(again, WM_COMMAND, IDOK, 0);
         click(window, IDC_CANCEL);
