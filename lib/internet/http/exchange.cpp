@@ -156,11 +156,14 @@ private:
 // that have come.
 class string_destination : public body_destination {
 public:
-    string_destination(std::string& body, monitor_type& monitor, std::optional<std::uint64_t> announced)
-        : body_destination(monitor, announced), body_(body), announced_(announced) {
-        if (!announced) return;
-        if (*announced > body_.max_size()) throw std::length_error("Content-Length beyond the body's capacity");
-        set_capacity(body_, static_cast<std::size_t>(std::min<std::uint64_t>(*announced, max_body_reservation)));
+    // `reported` is what the monitor is told; `framing`, the length that
+    // frames the body (none for a chunked one), is what storage grows to.
+    string_destination(std::string& body, monitor_type& monitor, std::optional<std::uint64_t> reported,
+                       std::optional<std::uint64_t> framing)
+        : body_destination(monitor, reported), body_(body), announced_(framing) {
+        if (!framing) return;
+        if (*framing > body_.max_size()) throw std::length_error("Content-Length beyond the body's capacity");
+        set_capacity(body_, static_cast<std::size_t>(std::min<std::uint64_t>(*framing, max_body_reservation)));
     }
 
     void store(const char* bytes, std::size_t count) override {
@@ -262,7 +265,11 @@ response run(const std::string& method, const request& to_send, monitor_type& mo
         if (chunked && !equal_nocase(coding->second, "chunked")) {
             throw invalid_response("unsupported transfer-encoding");
         }
-        const auto body = destination_for(answer, announced);
+        // With chunks, the chunks say how long the body is: a "Content-Length"
+        // beside them frames nothing (HTTP/1.1 says to ignore it) and is only
+        // reported.
+        const std::optional<std::uint64_t> framing = chunked ? std::nullopt : announced;
+        const auto body = destination_for(answer, announced, framing);
         if (chunked) {
             read_chunks(connection, *body);
         } else {
@@ -296,16 +303,20 @@ std::optional<std::uint64_t> announced_length(const header_map& headers) {
 void body_sink::begin(const response&, std::optional<std::uint64_t>) {}
 
 response exchange(const std::string& method, const request& to_send, monitor_type& monitor) {
-    return run(method, to_send, monitor, [&monitor](response& answer, std::optional<std::uint64_t> announced) {
-        return std::make_unique<string_destination>(answer.body, monitor, announced);
-    });
+    return run(method, to_send, monitor,
+               [&monitor](response& answer, std::optional<std::uint64_t> reported,
+                          std::optional<std::uint64_t> framing) {
+                   return std::make_unique<string_destination>(answer.body, monitor, reported, framing);
+               });
 }
 
 response exchange(const std::string& method, const request& to_send, monitor_type& monitor, body_sink& sink) {
-    return run(method, to_send, monitor, [&monitor, &sink](response& answer, std::optional<std::uint64_t> announced) {
-        sink.begin(answer, announced);
-        return std::make_unique<sink_destination>(sink, monitor, announced);
-    });
+    return run(method, to_send, monitor,
+               [&monitor, &sink](response& answer, std::optional<std::uint64_t> reported,
+                                 std::optional<std::uint64_t> framing) {
+                   sink.begin(answer, framing);
+                   return std::make_unique<sink_destination>(sink, monitor, reported);
+               });
 }
 
 response get(const request& to_send, monitor_type& monitor) { return exchange("GET", to_send, monitor); }

@@ -40,8 +40,9 @@ class body_sink {
 public:
     virtual ~body_sink() = default;
     // The final response's status and headers (its body empty) and the
-    // announced length, once, before the first body byte; also when the body
-    // turns out empty. Does nothing unless overridden.
+    // announced length (none for a chunked body, whose chunks frame it),
+    // once, before the first body byte; also when the body turns out empty.
+    // Does nothing unless overridden.
     virtual void begin(const response& head, std::optional<std::uint64_t> announced);
     // The next `count` (at least 1) bytes of the body, valid during the call
     // only.
@@ -56,7 +57,9 @@ public:
 // A body with "Content-Length" must be exactly that long: more bytes raise
 // closed as soon as they arrive (the whole announced length having been
 // received), and so does a connection reset before the length is met (or
-// at all, without the header). Its storage never passes that length.
+// at all, without the header). Its storage never passes that length. A
+// chunked body is as long as its chunks say; a "Content-Length" beside the
+// chunks frames nothing and is only reported to the monitor.
 // Raises closed (the connection failed or ended early; when a transport
 // failure was the cause, it is nested in the exception), aborted (the
 // monitor said stop), invalid_response (also for a line or head beyond the

@@ -239,6 +239,22 @@ TEST_F(exchange_test, chunks_decode_the_same_at_every_split) {
     }
 }
 
+// A "Content-Length" beside chunks frames nothing: the chunks say how long
+// the body is, storage does not grow toward the length, and a length beyond
+// any string is no failure.
+TEST_F(exchange_test, a_length_beside_chunks_frames_nothing) {
+    for (const char* length : {"100000000", "99999999999"}) {
+        SCOPED_TRACE(length);
+        scripted_server server(std::string("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: ") +
+                               length + "\r\n\r\n2\r\nok\r\n3\r\n ok\r\n0\r\n\r\n");
+        std::string failure;
+        const http::response answer = fetch(server, failure);
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(answer.body, "ok ok");
+        EXPECT_LT(answer.body.capacity(), 4096u) << "storage grew toward the announced length";
+    }
+}
+
 TEST_F(exchange_test, trailers_are_never_read) {
     // The server holds the connection after the last chunk: waiting for a
     // trailer would take the whole receive time-out.
