@@ -44,7 +44,8 @@ struct removal_dialog::walk_result {
 
 // One pass's place in `workers`: entered on the GUI thread before the worker
 // thread exists, so that a window closed before the thread runs still makes
-// the destructor wait for it, and left by whoever holds the ticket last.
+// the destructor wait for it, and left when the pass's thread ends (or at
+// once when the thread cannot be started).
 class removal_dialog::pass_ticket {
 public:
     explicit pass_ticket(removal_dialog& dialog) : dialog_(dialog), entry_(&dialog.workers) {}

@@ -22,9 +22,7 @@
 // KEY is an entry of the standard view, "64:NAME" an entry of the 64-bit view,
 // or "(list)" for the whole uninstall list of every view.
 #include <cstdio>
-#include <memory>
 #include <string>
-#include <type_traits>
 
 #include <windows.h>
 
@@ -45,14 +43,10 @@ void append_line(const char* log, const char* line) {
 // The uninstall list, below HKLM\SOFTWARE.
 const std::string uninstall_list = "Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
-struct key_closer {
-    void operator()(HKEY key) const { RegCloseKey(key); }
-};
-
 void delete_key(const std::string& path, REGSAM view) {
     HKEY opened = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_ALL_ACCESS | view, &opened) != ERROR_SUCCESS) return;
-    const std::unique_ptr<std::remove_pointer_t<HKEY>, key_closer> software(opened);
+    const vantle::testing::owned_key software(opened);
     RegDeleteTreeA(software.get(), path.c_str());
     RegDeleteKeyExA(software.get(), path.c_str(), view, 0);
 }

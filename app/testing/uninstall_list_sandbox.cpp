@@ -7,17 +7,13 @@
 #include <vector>
 
 #include "registry/key.hpp"
+#include "testing/test_support.hpp"
 
 const wchar_t* const uninstall_list_sandbox::path = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 namespace {
 
-struct key_closer {
-    void operator()(HKEY key) const { RegCloseKey(key); }
-};
-// Sole owner of one raw key handle; the sandbox needs access rights and
-// options that the library's keys do not ask for.
-using owned_key = std::unique_ptr<std::remove_pointer_t<HKEY>, key_closer>;
+using vantle::testing::owned_key;
 
 REGSAM view_flag(list_view view) { return view == list_view::bits_64 ? KEY_WOW64_64KEY : 0; }
 

@@ -2,12 +2,21 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
+#include <type_traits>
 
 #include <windows.h>
 
 // Small helpers that the tests of several modules share.
 namespace vantle::testing {
+
+struct registry_key_closer {
+    void operator()(HKEY key) const { RegCloseKey(key); }
+};
+// Sole owner of one raw registry key handle, for test code that needs access
+// rights or options the library's keys do not ask for.
+using owned_key = std::unique_ptr<std::remove_pointer_t<HKEY>, registry_key_closer>;
 
 // A named manual-reset event that another process of the test can open by
 // name(); the name is unique to this process and `purpose`.
