@@ -2,8 +2,10 @@
 // times one body per target fetched over loopback by the library's HTTP
 // client and by its rivals, each reading at 8 KiB and at the library's
 // receive size and either keeping the body or dropping it, in interleaved
-// rounds. Prints the median throughput and the peak growth of the pages
-// written, then the ratios of the pairs that do the same work. With
+// rounds. Prints the median throughput, the process's CPU time for one
+// body, the peak growth of the pages written and, for the bare loops, what
+// one receive brought; then, for the pairs that do the same work, the
+// medians of the rounds' ratios of throughput and of CPU time. With
 // --library-only, only the library and the bare loops of its receive size.
 #include <winsock2.h>
 
@@ -26,10 +28,16 @@ namespace {
 using namespace vantle::internet;
 using transport::tcp::receive_size;
 
-// A transfer returns the bytes it received.
-using transfer = std::function<std::uint64_t(const target&)>;
+// A transfer returns the body bytes it received; the bare loops also count
+// their receives, which tell how much one receive brought.
+struct transfer_counts {
+    std::uint64_t receives = 0;
+};
+using transfer = std::function<std::uint64_t(const target&, transfer_counts&)>;
 
-std::uint64_t library_get(const target& where) { return http::get(http::request(where.url())).body.size(); }
+std::uint64_t library_get(const target& where, transfer_counts&) {
+    return http::get(http::request(where.url())).body.size();
+}
 
 class counting_sink : public http::body_sink {
 public:
@@ -37,7 +45,7 @@ public:
     std::uint64_t bytes = 0;
 };
 
-std::uint64_t library_sink(const target& where) {
+std::uint64_t library_sink(const target& where, transfer_counts&) {
     counting_sink sink;
     http::monitor_type plain;
     http::get(http::request(where.url()), plain, sink);
@@ -45,19 +53,56 @@ std::uint64_t library_sink(const target& where) {
 }
 
 // The number after "Content-Length:" in a response head, 0 without one.
-std::size_t length_in(const std::string& head) {
-    std::string lowered = head.substr(0, head.find("\r\n\r\n"));
-    for (char& byte : lowered) byte = static_cast<char>(std::tolower(static_cast<unsigned char>(byte)));
-    const std::string::size_type at = lowered.find("\ncontent-length:");
-    return at == std::string::npos ? 0 : std::strtoul(lowered.c_str() + at + 16, nullptr, 10);
+std::size_t length_in(const std::string& lowered_head) {
+    const std::string::size_type at = lowered_head.find("\ncontent-length:");
+    return at == std::string::npos ? 0 : std::strtoul(lowered_head.c_str() + at + 16, nullptr, 10);
 }
 
+// Undoes chunked framing as bytes arrive, handing on the data bytes only.
+// Enough for a server that sends no extensions and no trailers.
+class chunk_decoder {
+public:
+    template <class deliver>
+    void feed(const char* bytes, std::size_t count, deliver&& take) {
+        const char* const end = bytes + count;
+        while (bytes < end) {
+            if (left_ > 0) {
+                const std::size_t taken = static_cast<std::size_t>(std::min<std::uint64_t>(left_, end - bytes));
+                take(bytes, taken);
+                bytes += taken;
+                left_ -= taken;
+                if (left_ == 0) skip_line_end_ = true;
+                continue;
+            }
+            const char byte = *bytes++;
+            if (byte == '\n') {
+                if (skip_line_end_) {
+                    skip_line_end_ = false;
+                } else {
+                    left_ = size_;
+                    size_ = 0;
+                }
+            } else if (byte != '\r' && !skip_line_end_) {
+                size_ = size_ * 16 + static_cast<std::uint64_t>(std::isdigit(static_cast<unsigned char>(byte))
+                                                                    ? byte - '0'
+                                                                    : (byte | 0x20) - 'a' + 10);
+            }
+        }
+    }
+
+private:
+    std::uint64_t size_ = 0;  // of the chunk whose size line is being read
+    std::uint64_t left_ = 0;  // data bytes of the current chunk still to come
+    bool skip_line_end_ = false;
+};
+
 // The request by hand, then recv() of `how.size` bytes into one buffer until
-// the close; the count includes the response head and any chunk framing.
-// Keeping, every piece is appended to one string, reserved for the length
-// that the head announces: what keeping a body in a string costs at least.
+// the close. The head is found and read for its length and framing; chunks
+// are decoded; only body bytes are counted. Keeping, every piece of the body
+// is appended to one string, reserved for the announced length: what
+// keeping a body in a string costs at least.
 transfer bare_recv(reading how) {
-    return [how](const target& where) -> std::uint64_t {
+    return [how](const target& where, transfer_counts& counts) -> std::uint64_t {
         const SOCKET connection = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -67,27 +112,50 @@ transfer bare_recv(reading how) {
             closesocket(connection);
             return 0;
         }
-        const std::string head = "GET " + where.path + " HTTP/1.1\r\nConnection: close\r\nHost: " + where.host + ":" +
-                                 std::to_string(where.port) + "\r\n\r\n";
-        send(connection, head.data(), static_cast<int>(head.size()), 0);
+        const std::string request = "GET " + where.path + " HTTP/1.1\r\nConnection: close\r\nHost: " + where.host +
+                                    ":" + std::to_string(where.port) + "\r\n\r\n";
+        send(connection, request.data(), static_cast<int>(request.size()), 0);
         std::vector<char> buffer(how.size);
-        std::string body;
+        std::string head, body;
+        bool in_body = false, chunked = false;
+        chunk_decoder chunks;
         std::uint64_t total = 0;
+        const auto take = [&](const char* bytes, std::size_t count) {
+            if (how.keep) body.append(bytes, count);
+            total += count;
+        };
         for (int count; (count = recv(connection, buffer.data(), static_cast<int>(buffer.size()), 0)) > 0;) {
-            if (how.keep) {
-                // Room for the head as well, which the first piece holds.
-                if (total == 0) {
-                    body.reserve(length_in(std::string(buffer.data(), static_cast<std::size_t>(count))) +
-                                 static_cast<std::size_t>(count));
-                }
-                body.append(buffer.data(), static_cast<std::size_t>(count));
+            ++counts.receives;
+            const char* bytes = buffer.data();
+            std::size_t size = static_cast<std::size_t>(count);
+            if (!in_body) {
+                head.append(bytes, size);
+                const std::string::size_type end = head.find("\r\n\r\n");
+                if (end == std::string::npos) continue;
+                in_body = true;
+                std::string lowered = head.substr(0, end + 2);
+                for (char& byte : lowered) byte = static_cast<char>(std::tolower(static_cast<unsigned char>(byte)));
+                chunked = lowered.find("\ntransfer-encoding: chunked") != std::string::npos;
+                if (how.keep && !chunked) body.reserve(length_in(lowered));
+                bytes = head.data() + end + 4;
+                size = head.size() - end - 4;
             }
-            total += static_cast<std::uint64_t>(count);
+            if (chunked) {
+                chunks.feed(bytes, size, take);
+            } else if (size > 0) {
+                take(bytes, size);
+            }
         }
         closesocket(connection);
         return total;
     };
 }
+
+// One round's figures of one contender.
+struct sample {
+    double rate;         // MiB/s
+    double cpu_seconds;  // this process's user and kernel time, for one transfer
+};
 
 struct contender {
     contender(std::string label, std::size_t read_size, bool keep, transfer how)
@@ -96,13 +164,25 @@ struct contender {
     std::size_t read;  // bytes per read
     bool keeps;
     transfer run;
-    std::vector<double> rates;  // MiB/s, one per round
-    std::size_t peak = 0;       // bytes, in the sampled round
+    std::vector<sample> rounds;
+    std::size_t peak = 0;  // bytes, in the sampled round
     std::uint64_t bytes = 0;
+    std::uint64_t receives = 0;  // in the last round; 0 for those that do not count them
     double rate() const {
-        std::vector<double> sorted = rates;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[sorted.size() / 2];
+        return median_of([](const sample& each) { return each.rate; });
+    }
+    double cpu_seconds() const {
+        return median_of([](const sample& each) { return each.cpu_seconds; });
+    }
+    template <class figure>
+    double median_of(figure of) const {
+        std::vector<double> values;
+        for (const sample& each : rounds) values.push_back(of(each));
+        return median(values);
+    }
+    static double median(std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
     }
 };
 
@@ -117,10 +197,10 @@ std::vector<contender> contenders_for(bool library_only) {
         for (const bool keep : {true, false}) {
             all.push_back({"bare recv loop", size, keep, bare_recv({size, keep})});
             if (library_only) continue;
-            all.push_back({"WinHTTP", size, keep, [size, keep](const target& where) {
+            all.push_back({"WinHTTP", size, keep, [size, keep](const target& where, transfer_counts&) {
                                return winhttp_get(where, {size, keep});
                            }});
-            all.push_back({"WinINet", size, keep, [size, keep](const target& where) {
+            all.push_back({"WinINet", size, keep, [size, keep](const target& where, transfer_counts&) {
                                return wininet_get(where, {size, keep});
                            }});
         }
@@ -135,63 +215,116 @@ double seconds_since(const LARGE_INTEGER& start) {
     return static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
+double process_cpu_seconds() {
+    FILETIME created, ended, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
+    const auto seconds = [](const FILETIME& time) {
+        return static_cast<double>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
 std::string described(const contender& each) {
     return each.name + ", " + std::to_string(each.read / 1024) + " KiB, " + (each.keeps ? "kept" : "dropped");
 }
 
-// The fastest of the contenders called `name` (any name when empty) that
-// keep or drop as asked, optionally at one read size only.
-const contender* best(const std::vector<contender>& all, const std::vector<std::string>& names, bool keeps,
-                      std::size_t read = 0) {
+// The fastest of the contenders called `name` that keep or drop as asked,
+// optionally at one read size only.
+const contender* best(const std::vector<contender>& all, const std::string& name, bool keeps, std::size_t read = 0) {
     const contender* found = nullptr;
     for (const contender& each : all) {
-        if (each.keeps != keeps || (read && each.read != read)) continue;
-        if (std::find(names.begin(), names.end(), each.name) == names.end()) continue;
+        if (each.keeps != keeps || (read && each.read != read) || each.name != name) continue;
         if (!found || each.rate() > found->rate()) found = &each;
     }
     return found;
 }
 
+// Both figures are medians of the rounds' own ratios: the two ran in the
+// same round, close in time, so a slow spell of the machine weighs on both.
 void print_pair(const contender& ours, const contender* theirs) {
     if (!theirs) return;
-    std::printf("  %-32s / %-36s %6.2f\n", described(ours).c_str(), described(*theirs).c_str(),
-                ours.rate() / theirs->rate());
+    std::vector<double> speed, cpu;
+    for (std::size_t round = 0; round < ours.rounds.size(); ++round) {
+        speed.push_back(ours.rounds[round].rate / theirs->rounds[round].rate);
+        cpu.push_back(theirs->rounds[round].cpu_seconds / ours.rounds[round].cpu_seconds);
+    }
+    std::printf("  %-40s / %-28s %6.2f %8.2f\n", described(ours).c_str(), described(*theirs).c_str(),
+                contender::median(speed), contender::median(cpu));
 }
+
+// The least time of one contender's transfers in a round.
+constexpr double minimum_round_seconds = 0.5;
 
 void compare(const target& where, const std::string& label, int rounds, bool library_only) {
     std::vector<contender> contenders = contenders_for(library_only);
     // Timed rounds run without the memory sampler, whose calls would compete
-    // with the transfer; one more round per contender samples the memory.
+    // with the transfer; one more transfer per contender samples the memory.
+    // Within a round the contenders take turns, one transfer each, in the
+    // opposite order every other turn, and a contender that has had its
+    // minimum_round_seconds sits the further turns out: the fast ones,
+    // which a moment's stall of the machine would otherwise decide, make
+    // several transfers close in time to each other's.
+    struct tally {
+        std::uint64_t bytes = 0, receives = 0;
+        int transfers = 0;
+        double seconds = 0, cpu_seconds = 0;
+    };
     for (int round = 0; round < rounds; ++round) {
-        for (contender& each : contenders) {
-            LARGE_INTEGER start;
-            QueryPerformanceCounter(&start);
-            each.bytes = each.run(where);
-            each.rates.push_back(each.bytes / seconds_since(start) / (1024.0 * 1024.0));
+        std::vector<tally> tallies(contenders.size());
+        for (int turn = 0;; ++turn) {
+            bool any = false;
+            for (std::size_t at = 0; at < contenders.size(); ++at) {
+                const std::size_t which = turn % 2 ? contenders.size() - 1 - at : at;
+                tally& so_far = tallies[which];
+                if (so_far.seconds >= minimum_round_seconds) continue;
+                any = true;
+                transfer_counts counts;
+                const double cpu_before = process_cpu_seconds();
+                LARGE_INTEGER start;
+                QueryPerformanceCounter(&start);
+                contenders[which].bytes = contenders[which].run(where, counts);
+                so_far.seconds += seconds_since(start);
+                so_far.cpu_seconds += process_cpu_seconds() - cpu_before;
+                so_far.bytes += contenders[which].bytes;
+                so_far.receives += counts.receives;
+                ++so_far.transfers;
+            }
+            if (!any) break;
+        }
+        for (std::size_t at = 0; at < contenders.size(); ++at) {
+            const tally& total = tallies[at];
+            contenders[at].rounds.push_back(
+                {total.bytes / total.seconds / (1024.0 * 1024.0), total.cpu_seconds / total.transfers});
+            contenders[at].receives = total.receives / static_cast<std::uint64_t>(total.transfers);
         }
     }
     for (contender& each : contenders) {
         vantle::testing::memory_sampler memory;
-        each.run(where);
+        transfer_counts counts;
+        each.run(where, counts);
         memory.stop();
         each.peak = memory.peak_growth();
     }
     std::printf("\n%s: %s (library receive size %u; medians of %d rounds)\n", label.c_str(), where.path.c_str(),
                 static_cast<unsigned>(receive_size), rounds);
-    std::printf("%-40s %10s %14s %12s\n", "contender, read size, body", "MiB/s", "pages MiB", "bytes");
+    std::printf("%-44s %8s %8s %10s %10s %12s\n", "contender, read size, body", "MiB/s", "CPU ms", "pages MiB",
+                "bytes/recv", "body bytes");
     for (const contender& each : contenders) {
-        std::printf("%-40s %10.1f %14.2f %12llu\n", described(each).c_str(), each.rate(),
-                    each.peak / (1024.0 * 1024.0), static_cast<unsigned long long>(each.bytes));
+        const std::string per_receive =
+            each.receives ? std::to_string(each.bytes / each.receives) : std::string("-");
+        std::printf("%-44s %8.1f %8.0f %10.2f %10s %12llu\n", described(each).c_str(), each.rate(),
+                    each.cpu_seconds() * 1000, each.peak / (1024.0 * 1024.0), per_receive.c_str(),
+                    static_cast<unsigned long long>(each.bytes));
     }
     const contender& get = contenders[0];
     const contender& sink = contenders[1];
-    std::printf("ratios of throughput, same work:\n");
-    print_pair(get, best(contenders, {"bare recv loop"}, true, receive_size));
-    print_pair(get, best(contenders, {"WinHTTP"}, true));
-    print_pair(get, best(contenders, {"WinINet"}, true));
-    print_pair(sink, best(contenders, {"bare recv loop"}, false, receive_size));
-    print_pair(sink, best(contenders, {"WinHTTP"}, false));
-    print_pair(sink, best(contenders, {"WinINet"}, false));
+    std::printf("pairs that do the same work: throughput ratio, and CPU time theirs / ours (above 1: ours is less)\n");
+    print_pair(get, best(contenders, "bare recv loop", true, receive_size));
+    print_pair(get, best(contenders, "WinHTTP", true));
+    print_pair(get, best(contenders, "WinINet", true));
+    print_pair(sink, best(contenders, "bare recv loop", false, receive_size));
+    print_pair(sink, best(contenders, "WinHTTP", false));
+    print_pair(sink, best(contenders, "WinINet", false));
 }
 
 }  // namespace
