@@ -239,8 +239,9 @@ const contender* best(const std::vector<contender>& all, const std::string& name
     return found;
 }
 
-// Both figures are medians of the rounds' own ratios: the two ran in the
-// same round, close in time, so a slow spell of the machine weighs on both.
+// Both figures are medians of the rounds' own ratios, with the lowest and
+// the highest beside them: the two ran in the same round, close in time, so
+// a slow spell of the machine weighs on both.
 void print_pair(const contender& ours, const contender* theirs) {
     if (!theirs) return;
     std::vector<double> speed, cpu;
@@ -248,8 +249,14 @@ void print_pair(const contender& ours, const contender* theirs) {
         speed.push_back(ours.rounds[round].rate / theirs->rounds[round].rate);
         cpu.push_back(theirs->rounds[round].cpu_seconds / ours.rounds[round].cpu_seconds);
     }
-    std::printf("  %-40s / %-28s %6.2f %8.2f\n", described(ours).c_str(), described(*theirs).c_str(),
-                contender::median(speed), contender::median(cpu));
+    const auto spread = [](const std::vector<double>& ratios) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%5.2f (%.2f-%.2f)", contender::median(ratios),
+                      *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+        return std::string(text);
+    };
+    std::printf("  %-45s / %-31s %-18s %-18s\n", described(ours).c_str(), described(*theirs).c_str(),
+                spread(speed).c_str(), spread(cpu).c_str());
 }
 
 // The least time of one contender's transfers in a round.
@@ -318,7 +325,8 @@ void compare(const target& where, const std::string& label, int rounds, bool lib
     }
     const contender& get = contenders[0];
     const contender& sink = contenders[1];
-    std::printf("pairs that do the same work: throughput ratio, and CPU time theirs / ours (above 1: ours is less)\n");
+    std::printf("pairs that do the same work, median (lowest-highest) of the rounds' ratios:\n");
+    std::printf("  %-45s   %-31s %-18s %-18s\n", "ours", "theirs", "throughput", "CPU theirs/ours");
     print_pair(get, best(contenders, "bare recv loop", true, receive_size));
     print_pair(get, best(contenders, "WinHTTP", true));
     print_pair(get, best(contenders, "WinINet", true));
