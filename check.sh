@@ -14,7 +14,7 @@ checks=(clang tidy)
 
 # The clang build's compile commands are also what clang-tidy reads.
 configure_clang() {
-  if [[ ! -f $clang_build/build.ninja ]]; then
+  if [[ ! -f $clang_build/build.ninja || ! -f $clang_build/compile_commands.json ]]; then
     cmake -S "$root" -B "$clang_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/clang-i686.cmake" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
   fi
