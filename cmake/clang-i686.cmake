@@ -51,6 +51,8 @@ get_filename_component(gcc_libraries "${gcc_libstdcxx}" DIRECTORY)
 set(CMAKE_C_FLAGS_INIT "-femulated-tls")
 set(CMAKE_CXX_FLAGS_INIT "-femulated-tls${gcc_cxx_includes}")
 # Static runtime, as in the GCC build; -pthread links winpthreads, which the
-# posix thread model's libstdc++ stands on.
+# posix thread model's libstdc++ stands on. -B takes GCC's crtbegin.o, which
+# hands the unwind tables to libgcc's unwinder: with mingw-w64's own, every
+# throw ends the program.
 set(CMAKE_EXE_LINKER_FLAGS_INIT
-  "-fuse-ld=lld -L${gcc_libraries} -static -static-libgcc -static-libstdc++ -pthread")
+  "-fuse-ld=lld -B${gcc_libraries} -L${gcc_libraries} -static -static-libgcc -static-libstdc++ -pthread")
