@@ -1,8 +1,8 @@
 # Cross-compiles for 32-bit Windows with clang, the second compiler that
 # ./check.sh holds the code to. Clang brings no C++ standard library for this
 # target, so it borrows the one of the mingw-w64 GCC that the first build
-# uses, with the same posix thread model; the C headers, the import
-# libraries and the startup files are mingw-w64's own. Links with lld.
+# uses, with the same posix thread model; the C headers and the import
+# libraries are mingw-w64's own. Links with lld.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
@@ -24,7 +24,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 # GCC's C++ headers are the folders of its own search list that hold them;
 # its libraries (libstdc++, libgcc) lie beside libstdc++.a.
-execute_process(COMMAND ${vantle_gcc} -x c++ -E -v -
+# LC_ALL=C: the search list is found by its English heading.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${vantle_gcc} -x c++ -E -v -
   INPUT_FILE /dev/null OUTPUT_QUIET ERROR_VARIABLE gcc_report RESULT_VARIABLE gcc_status)
 execute_process(COMMAND ${vantle_gcc} -print-file-name=libstdc++.a
   OUTPUT_VARIABLE gcc_libstdcxx OUTPUT_STRIP_TRAILING_WHITESPACE)
