@@ -136,6 +136,7 @@ TEST_F(removal_dialog_test, shows_its_texts_and_a_picture_of_itself) {
     });
     EXPECT_EQ(title, removal_dialog_title);
     const lines expected_texts = {
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one text, split over two lines
         "To avoid software conflicts you need to remove your current antivirus product. When you press "
         "\"Remove All\", the following products will be removed from your computer:",
         "Click here to learn more about this issue.",

@@ -291,6 +291,7 @@ TEST_F(uninstall_walk_test, a_sandbox_leaves_no_saved_copy_behind) {
     if (vantle::registry2::has_64_bit_view()) views.push_back(list_view::bits_64);
     for (const list_view in : views) list.add_product(L"kept", L"Norton AntiVirus", L"n.exe", in);
     std::vector<std::set<std::wstring>> before;
+    before.reserve(views.size());
     for (const list_view in : views) before.push_back(saved_copies(in));
     { uninstall_list_sandbox inner; }
     for (std::size_t i = 0; i < views.size(); ++i) {

@@ -5,9 +5,11 @@
 // failed or interrupted download never leaves a partial FILE.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,7 +40,7 @@ constexpr int max_redirects = 10;
 // The most of a body that is not kept (a redirect's, an error's) that is
 // read to its end: a server that sends more, or never ends, is not waited
 // for.
-constexpr std::uint64_t max_dropped_body_bytes = 1024 * 1024;
+constexpr std::uint64_t max_dropped_body_bytes = std::uint64_t{1024} * 1024;
 
 std::string usage() {
     return vantle::format(
@@ -155,7 +157,9 @@ bool is_redirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-std::string mebibytes(std::uint64_t bytes) { return vantle::format("%.1f MiB", bytes / (1024.0 * 1024.0)); }
+std::string mebibytes(std::uint64_t bytes) {
+    return vantle::format("%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+}
 
 // Shows each response's head when asked.
 class head_printer : public http::monitor_type {
@@ -240,14 +244,19 @@ public:
 private:
     void show(DWORD now) {
         const double elapsed = (now - start_) / 1000.0;
-        const double rate = elapsed > 0 ? received_ / elapsed : 0;
+        const double rate = elapsed > 0 ? static_cast<double>(received_) / elapsed : 0;
         std::string line = mebibytes(received_);
         if (announced_ && *announced_ > 0) {
-            line += vantle::format(" of %s %3.0f%%", mebibytes(*announced_).c_str(), 100.0 * received_ / *announced_);
+            line += vantle::format(" of %s %3.0f%%", mebibytes(*announced_).c_str(),
+                                   100.0 * static_cast<double>(received_) / static_cast<double>(*announced_));
         }
         line += ", " + mebibytes(static_cast<std::uint64_t>(rate)) + "/s";
         if (announced_ && rate > 0 && *announced_ >= received_) {
-            const auto left = static_cast<unsigned long>((*announced_ - received_) / rate + 0.5);
+            // A slow start can promise more seconds than the count holds;
+            // converting such a figure would be undefined.
+            const double most_shown = static_cast<double>(std::numeric_limits<unsigned long>::max());
+            const double seconds_left = std::round(static_cast<double>(*announced_ - received_) / rate);
+            const auto left = static_cast<unsigned long>(std::min(seconds_left, most_shown));
             line += vantle::format(", %lu:%02lu left", left / 60, left % 60);
         }
         std::fprintf(stderr, "\r%-60s", line.c_str());
@@ -505,8 +514,9 @@ int fetch(const options& chosen) {
     }
     if (file) file->commit();
     const double seconds = body.seconds();
+    const double rate = seconds > 0 ? static_cast<double>(body.received()) / seconds : 0;
     std::fprintf(stderr, "fetched %llu bytes in %.1f s (%s/s)\n", static_cast<unsigned long long>(body.received()),
-                 seconds, mebibytes(static_cast<std::uint64_t>(seconds > 0 ? body.received() / seconds : 0)).c_str());
+                 seconds, mebibytes(static_cast<std::uint64_t>(rate)).c_str());
     return done;
 }
 

@@ -22,7 +22,7 @@ TEST(exception, copy_keeps_message_and_name) {
     VANTLE_EXCEPTION(child, vantle::exception, "child");
     VANTLE_EXCEPTION(grandchild, child, "grandchild");
     const grandchild original("m");
-    const grandchild copy(original);
+    const grandchild copy(original);  // NOLINT(performance-unnecessary-copy-initialization): the copy is under test
     EXPECT_STREQ(copy.what(), "child.grandchild[m]");
     EXPECT_STREQ(copy.name(), original.name());
 }

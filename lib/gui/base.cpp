@@ -23,8 +23,8 @@ void base::destroy() {
     handle_ = nullptr;
 }
 
-void base::text_property::set(const std::wstring& text) {
-    if (!SetWindowTextW(owner_->handle_, text.c_str())) raise_window_error("SetWindowTextW", GetLastError());
+void base::text_property::set(const std::wstring& value) {
+    if (!SetWindowTextW(owner_->handle_, value.c_str())) raise_window_error("SetWindowTextW", GetLastError());
 }
 
 void base::text_property::set(std::uint16_t id) { set(load_string(id)); }

@@ -22,7 +22,7 @@ public:
     public:
         explicit text_property(base& owner) : owner_(&owner) {}
         // Raises generic ("SetWindowTextW failed: ...").
-        void set(const std::wstring& text);
+        void set(const std::wstring& value);
         // Sets string resource `id`; a missing resource sets an empty text.
         void set(std::uint16_t id);
 

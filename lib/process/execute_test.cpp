@@ -21,9 +21,7 @@ using vantle::testing::process_fixture;
 using vantle::testing::scratch_folder;
 using vantle::testing::named_event;
 using vantle::testing::own_directory;
-using vantle::testing::file_exists;
 using vantle::testing::read_file;
-using vantle::testing::temporary_path;
 
 TEST(execute, runs_a_program_to_its_end_whatever_its_exit_code) {
     EXPECT_TRUE(execute(process_fixture() + " exit 0", "", true));

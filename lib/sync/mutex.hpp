@@ -8,7 +8,7 @@ namespace vantle {
 
 // Mutual exclusion on a critical section. Re-entrant: the holding thread may
 // lock again and must then unlock as often. Neither copied nor moved.
-class mutex : public scope_semantics {
+class mutex final : public scope_semantics {
 public:
     mutex();
     ~mutex();

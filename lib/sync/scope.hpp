@@ -8,7 +8,7 @@ namespace vantle {
 // target early and forgets it; from then on the guard does nothing. A null
 // target makes every operation a no-op. Belongs to one thread. The
 // destructor swallows a failure of the final unlock; unlock() raises it.
-class scope : public scope_semantics {
+class scope final : public scope_semantics {
 public:
     explicit scope(scope_semantics* target);
     ~scope();

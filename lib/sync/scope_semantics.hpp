@@ -3,7 +3,8 @@
 namespace vantle {
 
 // Something that can be locked and unlocked. Objects are never deleted
-// through this interface.
+// through this interface; its implementations are final, as their
+// destructors are not virtual.
 class scope_semantics {
 public:
     virtual void lock() = 0;

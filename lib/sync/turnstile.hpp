@@ -14,7 +14,7 @@ namespace vantle {
 // inside is ignored and leaves the count at 0. Event failures raise
 // vantle::exception ("CreateEvent returned 0x%08x", "SetEvent returned
 // 0x%08x" and the like).
-class turnstile : public scope_semantics {
+class turnstile final : public scope_semantics {
 public:
     // Raises when one of its events cannot be made.
     turnstile();

@@ -43,7 +43,8 @@ TEST(variant, copies_own_their_strings) {
     EXPECT_EQ(copy.as_integer(), 123);
     EXPECT_EQ(assigned.as_integer(), 123);
     EXPECT_EQ(original.as_integer(), 9);
-    assigned = assigned;
+    const variant& itself = assigned;  // self-assignment as it comes in real code, through a reference
+    assigned = itself;
     EXPECT_EQ(assigned.as_integer(), 123);
 }
 

@@ -44,7 +44,7 @@ void send_request(stream& connection, const std::string& method, const request& 
     connection.write_line(method + " " + to_send.path + " HTTP/1.1", false);
     for (const auto& [name, value] : to_send.headers) {
         go_on(monitor.on_request_header(name, value));
-        connection.write_line(name + ": " + value, false);
+        connection.write_line(std::string(name).append(": ").append(value), false);
     }
     connection.write_line("", true);  // the whole head in one transmission
     if (!to_send.body.empty()) {

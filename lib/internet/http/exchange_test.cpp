@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -348,7 +349,7 @@ bool is_pattern(const std::string& body) {
 
 // `head`, then `length` generated body bytes in sends of 64 KiB.
 scripted_server::answer_type generated_body(std::string head, std::size_t length) {
-    return [head, length](SOCKET connection) {
+    return [head = std::move(head), length](SOCKET connection) {
         loopback_peer::send_all(connection, head);
         std::string piece;
         for (std::size_t at = 0; at < length; at += piece.size()) {

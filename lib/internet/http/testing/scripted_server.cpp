@@ -1,12 +1,13 @@
 #include "internet/http/testing/scripted_server.hpp"
 
 #include <exception>
+#include <utility>
 
 namespace vantle::internet::http::testing {
 
 scripted_server::scripted_server(answer_type answer, DWORD hold_ms)
     : release_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
-      peer_(std::make_unique<loopback_peer>([this, answer, hold_ms](SOCKET connection) {
+      peer_(std::make_unique<loopback_peer>([this, answer = std::move(answer), hold_ms](SOCKET connection) {
           const DWORD patience = 5000;
           setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&patience), sizeof patience);
           setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&patience), sizeof patience);
@@ -42,7 +43,7 @@ void scripted_server::finish() {
 }
 
 scripted_server::answer_type reply_then_reset(std::string reply) {
-    return [reply](SOCKET connection) {
+    return [reply = std::move(reply)](SOCKET connection) {
         loopback_peer::send_all(connection, reply);
         Sleep(300);
         // A close with a zero linger time sends a reset.
@@ -53,7 +54,7 @@ scripted_server::answer_type reply_then_reset(std::string reply) {
 }
 
 scripted_server::answer_type endless(std::string head, std::string filler, std::size_t limit) {
-    return [head, filler, limit](SOCKET connection) {
+    return [head = std::move(head), filler = std::move(filler), limit](SOCKET connection) {
         loopback_peer::send_all(connection, head);
         for (std::size_t sent = head.size(); sent < limit; sent += filler.size()) {
             if (send(connection, filler.data(), static_cast<int>(filler.size()), 0) != static_cast<int>(filler.size())) {

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -31,7 +32,7 @@ loopback_peer::loopback_peer(std::function<void(SOCKET)> script) {
     listener_ = bound_socket(port_);
     if (listen(listener_, 1) != 0) throw std::runtime_error("cannot listen");
     const SOCKET listener = listener_;
-    worker_ = std::thread([listener, script] {
+    worker_ = std::thread([listener, script = std::move(script)] {
         fd_set readable;
         FD_ZERO(&readable);
         FD_SET(listener, &readable);

@@ -14,7 +14,6 @@ namespace {
 
 using vantle::testing::what_of;
 using namespace vantle::internet;
-using transport::tcp::base;
 using transport::tcp::raw;
 
 class raw_test : public ::testing::Test {

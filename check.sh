@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Holds the code to more than the GCC build that the tests run on: every
+# target built again with clang, and clang-tidy over lib/, app/ and
+# downloader/. `./check.sh` runs every check; `./check.sh NAME...` only those
+# named. Stops at the first check that fails, with its findings.
+#
+# A check is a function check_NAME, listed in `checks`.
+set -euo pipefail
+root=$(cd "$(dirname "$0")" && pwd)
+clang_build=${VANTLE_CLANG_BUILD_DIR:-$root/build/clang}
+jobs=${VANTLE_CHECK_JOBS:-$(nproc)}
+
+checks=(clang tidy)
+
+# The clang build's compile commands are also what clang-tidy reads.
+configure_clang() {
+  if [[ ! -f $clang_build/build.ninja || ! -f $clang_build/compile_commands.json ]]; then
+    cmake -S "$root" -B "$clang_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/clang-i686.cmake" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+  fi
+}
+
+# Every target built with clang for the same target, its warnings errors.
+check_clang() {
+  configure_clang
+  cmake --build "$clang_build" -j "$jobs" -- --quiet ||
+    { echo "check.sh: clang: the build failed" >&2; return 1; }
+}
+
+# clang-tidy with the checks of .clang-tidy over every source; any finding
+# fails. Each file's findings are printed together, and only when there are.
+check_tidy() {
+  configure_clang
+  local status=0
+  (cd "$root" && find lib app downloader -name '*.cpp' -print0 | sort -z |
+    xargs -0 -P "$jobs" -n 1 bash -c \
+      'report=$(clang-tidy -p "$0" --quiet "$1" 2>&1) && exit 0
+       grep -Ev "^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$" <<<"$report"; exit 1' \
+      "$clang_build") || status=$?
+  if [[ $status -ne 0 ]]; then
+    echo "check.sh: tidy: clang-tidy has findings" >&2
+    return 1
+  fi
+}
+
+selected=("$@")
+[[ ${#selected[@]} -gt 0 ]] || selected=("${checks[@]}")
+for name in "${selected[@]}"; do
+  if ! declare -F "check_$name" >/dev/null; then
+    echo "check.sh: no check named '$name'; the checks: ${checks[*]}" >&2
+    exit 2
+  fi
+done
+
+"$root/tools/install-deps.sh"
+for name in "${selected[@]}"; do
+  echo "check.sh: $name"
+  "check_$name"
+done
+echo "check.sh: passed: ${selected[*]}"
