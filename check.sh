@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Holds the code to more than the GCC build that the tests run on: every
-# target built again with clang, and clang-tidy over lib/, app/ and
-# downloader/. `./check.sh` runs every check; `./check.sh NAME...` only those
+# target built again with clang, clang-tidy over lib/, app/ and downloader/,
+# and every C and C++ source as clang-format writes it. `./check.sh` runs every check; `./check.sh NAME...` only those
 # named. Stops at the first check that fails, with its findings.
 #
 # A check is a function check_NAME, listed in `checks`.
@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")" && pwd)
 clang_build=${VANTLE_CLANG_BUILD_DIR:-$root/build/clang}
 jobs=${VANTLE_CHECK_JOBS:-$(nproc)}
 
-checks=(clang tidy)
+checks=(clang tidy format)
 
 # The clang build's compile commands are also what clang-tidy reads.
 configure_clang() {
@@ -39,6 +39,22 @@ check_tidy() {
       "$clang_build") || status=$?
   if [[ $status -ne 0 ]]; then
     echo "check.sh: tidy: clang-tidy has findings" >&2
+    return 1
+  fi
+}
+
+# Every tracked C and C++ source as clang-format, with .clang-format, would
+# write it; the sources that drift are named. Each job prints only names,
+# one short write each, so parallel jobs do not mix their output.
+check_format() {
+  local drifted
+  drifted=$(cd "$root" && git ls-files -z -- '*.cpp' '*.hpp' '*.h' '*.c' |
+    xargs -0 -r -P "$jobs" -n 8 sh -c \
+      'for file; do clang-format --style=file --dry-run --Werror "$file" >/dev/null 2>&1 || echo "$file"; done' \
+      clang-format | sort)
+  if [[ -n $drifted ]]; then
+    echo "check.sh: format: not as clang-format writes them (clang-format -i FILE...):" >&2
+    sed 's/^/  /' <<<"$drifted" >&2
     return 1
   fi
 }
