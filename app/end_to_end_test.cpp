@@ -69,8 +69,8 @@ protected:
             front_end = nullptr;
         }
         pages.reset();
-        for (const char* name : {"install.exe", "setup.exe", "setup-ran.txt", "exit-code.txt", "uninstall-log.txt",
-                                 "avg-kept.txt"}) {
+        for (const char* name :
+             {"install.exe", "setup.exe", "setup-ran.txt", "exit-code.txt", "uninstall-log.txt", "avg-kept.txt"}) {
             DeleteFileA((folder + "\\" + name).c_str());
         }
         // A program that has only just ended may still hold its files for a moment.
@@ -113,8 +113,8 @@ protected:
     // with the events `started` and `finish`, presses "Remove All" and
     // returns the window once `started` is set; null when it did not get that
     // far.
-    HWND start_pass(const std::string& key, const std::string& name, const std::string& action,
-                    named_event& started, named_event& finish) {
+    HWND start_pass(const std::string& key, const std::string& name, const std::string& action, named_event& started,
+                    named_event& finish) {
         add_product(key, name, action, " " + started.name() + " " + finish.name());
         start();
         HWND window = wait_for_dialog(removal_dialog_title);
@@ -245,8 +245,8 @@ TEST_F(end_to_end_test, the_installer_comes_from_the_current_directory) {
     ASSERT_TRUE(CreateDirectoryA(elsewhere.c_str(), nullptr));
     ASSERT_TRUE(CopyFileA((own_directory() + "\\install.exe").c_str(), (elsewhere + "\\install.exe").c_str(), FALSE));
     // A stand-in that does nothing and leaves no record.
-    ASSERT_TRUE(
-        CopyFileA((own_directory() + "\\fake_uninstaller.exe").c_str(), (elsewhere + "\\setup.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA((own_directory() + "\\fake_uninstaller.exe").c_str(), (elsewhere + "\\setup.exe").c_str(),
+                          FALSE));
     start("", elsewhere);
     const bool ended = ended_cleanly();
     for (const char* name : {"install.exe", "setup.exe"}) DeleteFileA((elsewhere + "\\" + name).c_str());
@@ -321,8 +321,7 @@ long run_program(std::string command_line) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!CreateProcessA(nullptr, &command_line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &started)) {
+    if (!CreateProcessA(nullptr, &command_line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
         return -1;
     }
     CloseHandle(started.hThread);
@@ -354,16 +353,18 @@ TEST_F(end_to_end_test, remove_all_runs_the_real_uninstallers) {
     // which with no user interface of its own ends at once and leaves the
     // product installed: the pass removes the two others, and the rescan
     // lists the package again, so the window stays open with it.
-    const bool pass_ended = wait_until([&] {
-        return !list.has_entry(L"NortonAV2007") && !list.has_entry(L"SophosAV") &&
-               list_lines(window, IDC_PRODUCTS) == std::vector<std::string>{"Kaspersky Anti-Virus 6.0"};
-    }, 60000);
+    const bool pass_ended = wait_until(
+        [&] {
+            return !list.has_entry(L"NortonAV2007") && !list.has_entry(L"SophosAV") &&
+                   list_lines(window, IDC_PRODUCTS) == std::vector<std::string>{"Kaspersky Anti-Virus 6.0"};
+        },
+        60000);
     const bool still_open = IsWindow(window) != FALSE;
     click(window, IDC_CANCEL);
     EXPECT_TRUE(ended_cleanly());
 
-    EXPECT_EQ(listed, (std::vector<std::string>{"Kaspersky Anti-Virus 6.0", "Norton AntiVirus 2007",
-                                                "Sophos Anti-Virus"}));
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{"Kaspersky Anti-Virus 6.0", "Norton AntiVirus 2007", "Sophos Anti-Virus"}));
     EXPECT_TRUE(pass_ended);
     EXPECT_TRUE(still_open);
     EXPECT_TRUE(list.has_entry(package_entry));
@@ -396,8 +397,7 @@ TEST_F(end_to_end_test, real_uninstallers_of_every_view_and_a_foreign_folder) {
         ASSERT_EQ(run_program("\"" + installers + "sophos64_setup.exe\" /S"), 0);
         ASSERT_TRUE(list.has_entry(L"NortonAV2007", list_view::bits_64));
         ASSERT_FALSE(list.has_entry(L"NortonAV2007"));
-        expected = {"AVG 8.0", "McAfee VirusScan", "Norton AntiVirus 2007", "Sophos Anti-Virus",
-                    "Sophos Anti-Virus"};
+        expected = {"AVG 8.0", "McAfee VirusScan", "Norton AntiVirus 2007", "Sophos Anti-Virus", "Sophos Anti-Virus"};
         // One name, two entries: the pass runs the entry visited last, the
         // 64-bit one, and the rescan lists the other again.
         after_the_first_pass = {"AVG 8.0", "Sophos Anti-Virus"};
@@ -409,8 +409,8 @@ TEST_F(end_to_end_test, real_uninstallers_of_every_view_and_a_foreign_folder) {
     ASSERT_NE(window, nullptr);
     const std::vector<std::string> listed = list_lines(window, IDC_PRODUCTS);
     click(window, IDC_REMOVE_ALL);
-    const bool first_pass_shown =
-        wait_until([&] { return list_lines(window, IDC_PRODUCTS) == after_the_first_pass; }, 60000);
+    const bool first_pass_shown = wait_until([&] { return list_lines(window, IDC_PRODUCTS) == after_the_first_pass; },
+                                             60000);
     EXPECT_EQ(list.has_entry(L"SophosAV"), two_views);
     click(window, IDC_REMOVE_ALL);
     EXPECT_TRUE(wait_until([&] { return !IsWindow(window); }, 60000)) << "the window did not close by itself";

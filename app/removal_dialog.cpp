@@ -6,8 +6,8 @@
 #include <shellapi.h>
 
 #include "gui/message_loop.hpp"
-#include "process/run_and_wait.hpp"
 #include "process/load_string.hpp"
+#include "process/run_and_wait.hpp"
 #include "resource_ids.h"
 #include "sync/scope.hpp"
 
@@ -107,9 +107,8 @@ bool removal_dialog::scan_products() {
 removal_dialog::walk_result removal_dialog::walk_products() {
     walk_result walked;
     try {
-        walked.complete = walk_uninstall_list(
-            [&](const found_product& product) { walked.found.push_back(product); },
-            [this](const std::exception& failure) { show_failure(failure.what()); });
+        walked.complete = walk_uninstall_list([&](const found_product& product) { walked.found.push_back(product); },
+                                              [this](const std::exception& failure) { show_failure(failure.what()); });
     } catch (const std::exception& failure) {
         walked.complete = false;
         show_failure(failure.what());
@@ -145,9 +144,7 @@ INT_PTR removal_dialog::handle_message(HWND, UINT message, WPARAM wparam, LPARAM
             SetTextColor(reinterpret_cast<HDC>(wparam), RGB(0, 0, 0xFF));
             SetBkMode(reinterpret_cast<HDC>(wparam), TRANSPARENT);
             return reinterpret_cast<INT_PTR>(link_brush());
-        case nothing_left:
-            close_window();
-            return 1;
+        case nothing_left: close_window(); return 1;
         case rescan_done: {
             // The pass ends as its result appears, in one step of this
             // thread: a click on what the list now shows starts a new pass.
@@ -163,29 +160,21 @@ INT_PTR removal_dialog::handle_message(HWND, UINT message, WPARAM wparam, LPARAM
             cancelled = true;
             close_window();
             return 1;
-        case WM_DESTROY:
-            PostQuitMessage(0);
-            return 1;
+        case WM_DESTROY: PostQuitMessage(0); return 1;
         case WM_COMMAND:
             switch (wparam) {
             case IDC_CANCEL:
                 cancelled = true;
                 close_window();
                 return 1;
-            case IDC_IGNORE:
-                close_window();
-                return 1;
-            case IDC_REMOVE_ALL:
-                start_removal_pass();
-                return 0;
+            case IDC_IGNORE: close_window(); return 1;
+            case IDC_REMOVE_ALL: start_removal_pass(); return 0;
             case IDC_LINK:
                 ShellExecuteW(nullptr, L"open", vantle::load_string(IDS_HELP_ADDRESS).c_str(), nullptr, L"", SW_SHOW);
                 return 0;
-            default:
-                return 0;  // Enter (IDOK) and Esc (IDCANCEL) included
+            default: return 0;  // Enter (IDOK) and Esc (IDCANCEL) included
             }
-        default:
-            return 0;
+        default: return 0;
         }
     } catch (...) {
         return 0;

@@ -371,8 +371,7 @@ TEST_F(removal_dialog_test, a_program_left_running_after_the_entry_went_holds_th
     run([&](HWND window) {
         click(window, IDC_REMOVE_ALL);
         if (!started.wait()) return;
-        closed_while_child_ran = wait_until([&] { return !IsWindow(window); }, 20000) &&
-                                 uninstall_log() == "Kav\n";
+        closed_while_child_ran = wait_until([&] { return !IsWindow(window); }, 20000) && uninstall_log() == "Kav\n";
     });
     const std::string log_after_the_pass = uninstall_log();
     finish.raise();

@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "registry/errors.hpp"
-#include "text/unicode.hpp"
 #include "testing/test_support.hpp"
 #include "testing/uninstall_list_sandbox.hpp"
+#include "text/unicode.hpp"
 
 namespace {
 
@@ -129,38 +129,46 @@ TEST_F(uninstall_walk_test, a_broken_or_foreign_entry_hides_no_other) {
          [&](const std::wstring& key) {
              list.add_product(key, L"McAfee VirusScan", L"m.exe");
              list.set_string(key, L"SystemComponent", L"1");
-         }, {}},
+         },
+         {}},
         {"NoModify as a string",
          [&](const std::wstring& key) {
              list.add_product(key, L"McAfee VirusScan", L"m.exe");
              list.set_string(key, L"NoModify", L"1");
              list.set_dword(key, L"NoRemove", 1);
-         }, {}},
+         },
+         {}},
         {"NoRemove of eight bytes",
          [&](const std::wstring& key) {
              list.add_product(key, L"McAfee VirusScan", L"m.exe");
              list.set_dword(key, L"NoModify", 1);
              list.set_raw(key, L"NoRemove", REG_DWORD, eight_bytes, sizeof eight_bytes);
-         }, {}},
+         },
+         {}},
         {"DisplayName as a number",
          [&](const std::wstring& key) {
              list.set_string(key, L"UninstallString", L"m.exe");
              list.set_dword(key, L"DisplayName", 7);
-         }, {}},
+         },
+         {}},
         {"DisplayName as a number on an entry without a command",
-         [&](const std::wstring& key) { list.set_dword(key, L"DisplayName", 7); }, {}},
+         [&](const std::wstring& key) { list.set_dword(key, L"DisplayName", 7); },
+         {}},
         {"UninstallString as a number",
          [&](const std::wstring& key) {
              list.set_string(key, L"DisplayName", L"McAfee VirusScan");
              list.set_dword(key, L"UninstallString", 1);
-         }, {}},
+         },
+         {}},
         {"QuietUninstallString as binary",
          [&](const std::wstring& key) {
              list.add_product(key, L"McAfee VirusScan", L"m.exe");
              list.set_raw(key, L"QuietUninstallString", REG_BINARY, eight_bytes, sizeof eight_bytes);
-         }, {}},
+         },
+         {}},
         {"an ordinary program with a name outside the code page",
-         [&](const std::wstring& key) { list.add_product(key, L"\u5fae\u4fe1 (WeChat)", L"wechat.exe"); }, {}},
+         [&](const std::wstring& key) { list.add_product(key, L"\u5fae\u4fe1 (WeChat)", L"wechat.exe"); },
+         {}},
         {"a product with a name outside the code page",
          [&](const std::wstring& key) { list.add_product(key, L"Kaspersky Anti-Virus \u4e2d\u6587", L"k.exe"); },
          {{"Kaspersky Anti-Virus ??", L"k.exe"}}},
@@ -170,14 +178,17 @@ TEST_F(uninstall_walk_test, a_broken_or_foreign_entry_hides_no_other) {
         {"a zero unit inside the name",
          [&](const std::wstring& key) {
              list.add_product(key, std::wstring(L"Norton Utilities\0 AntiVirus", 27), L"n.exe");
-         }, {}},
+         },
+         {}},
         {"a command the expansion would cut",
          [&](const std::wstring& key) {
              list.add_product(key, L"McAfee VirusScan", L"m.exe");
              list.set_string(key, L"QuietUninstallString", std::wstring(40000, L'q'), REG_EXPAND_SZ);
-         }, {}},
+         },
+         {}},
         {"an entry that is gone when it is read",
-         [&](const std::wstring& key) { ASSERT_TRUE(list.add_dangling_link(key)) << "no registry links here"; }, {}},
+         [&](const std::wstring& key) { ASSERT_TRUE(list.add_dangling_link(key)) << "no registry links here"; },
+         {}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -310,9 +321,10 @@ TEST_F(uninstall_walk_test, products_of_the_64_bit_view_follow_the_standard_view
     list.add_product(L"both", L"Kaspersky Anti-Virus", L"k64.exe", list_view::bits_64);
     const std::vector<found_product> found = walk_reporting_failures().found;
     ASSERT_EQ(found.size(), 4u);
-    const std::pair<std::wstring, view> seen[] = {
-        {found[0].command, found[0].location.view}, {found[1].command, found[1].location.view},
-        {found[2].command, found[2].location.view}, {found[3].command, found[3].location.view}};
+    const std::pair<std::wstring, view> seen[] = {{found[0].command, found[0].location.view},
+                                                  {found[1].command, found[1].location.view},
+                                                  {found[2].command, found[2].location.view},
+                                                  {found[3].command, found[3].location.view}};
     EXPECT_EQ(seen[0], std::make_pair(std::wstring(L"k32.exe"), view::standard));
     EXPECT_EQ(seen[1], std::make_pair(std::wstring(L"s32.exe"), view::standard));
     EXPECT_EQ(seen[2], std::make_pair(std::wstring(L"n64.exe"), view::bits_64));

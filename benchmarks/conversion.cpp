@@ -49,7 +49,8 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
     std::wstring wide;
-    const std::wstring piece = L"Gr\u00fc\u00dfe aus K\u00f6ln, \u65e5\u672c\u8a9e\u306e\u6587, plain ASCII text \u2014 ";
+    const std::wstring piece =
+        L"Gr\u00fc\u00dfe aus K\u00f6ln, \u65e5\u672c\u8a9e\u306e\u6587, plain ASCII text \u2014 ";
     while (vantle::unicode::to_narrow(wide, CP_UTF8).size() < (1u << 20)) wide += piece + piece + piece + piece;
     const std::string utf8 = vantle::unicode::to_narrow(wide, CP_UTF8);
 

@@ -300,8 +300,8 @@ void compare(const target& where, const std::string& label, int rounds, bool lib
         }
         for (std::size_t at = 0; at < contenders.size(); ++at) {
             const tally& total = tallies[at];
-            contenders[at].rounds.push_back(
-                {total.bytes / total.seconds / (1024.0 * 1024.0), total.cpu_seconds / total.transfers});
+            contenders[at].rounds.push_back({total.bytes / total.seconds / (1024.0 * 1024.0),
+                                             total.cpu_seconds / total.transfers});
             contenders[at].receives = total.receives / static_cast<std::uint64_t>(total.transfers);
         }
     }
@@ -317,8 +317,7 @@ void compare(const target& where, const std::string& label, int rounds, bool lib
     std::printf("%-44s %8s %8s %10s %10s %12s\n", "contender, read size, body", "MiB/s", "CPU ms", "pages MiB",
                 "bytes/recv", "body bytes");
     for (const contender& each : contenders) {
-        const std::string per_receive =
-            each.receives ? std::to_string(each.bytes / each.receives) : std::string("-");
+        const std::string per_receive = each.receives ? std::to_string(each.bytes / each.receives) : std::string("-");
         std::printf("%-44s %8.1f %8.0f %10.2f %10s %12llu\n", described(each).c_str(), each.rate(),
                     each.cpu_seconds() * 1000, each.peak / (1024.0 * 1024.0), per_receive.c_str(),
                     static_cast<unsigned long long>(each.bytes));
@@ -342,13 +341,15 @@ int main(int argc, char** argv) {
     const bool library_only = argc > at && std::string(argv[at]) == "--library-only";
     if (library_only) ++at;
     if (argc - at < 5 || (argc - at - 2) % 3 != 0) {
-        std::fprintf(stderr, "usage: http_throughput [--library-only] ROUNDS HOST PORT PATH LABEL [PORT PATH LABEL ...]\n");
+        std::fprintf(stderr,
+                     "usage: http_throughput [--library-only] ROUNDS HOST PORT PATH LABEL [PORT PATH LABEL ...]\n");
         return 2;
     }
     const int rounds = std::max(1, std::atoi(argv[at]));
     const std::string host = argv[at + 1];
-    std::printf("Memory: the growth of PagefileUsage, which under Wine counts the pages that have been written,\n"
-                "not memory committed (an untouched 64 MiB new[] shows about 1 MiB): what the pages written cost.\n");
+    std::printf(
+        "Memory: the growth of PagefileUsage, which under Wine counts the pages that have been written,\n"
+        "not memory committed (an untouched 64 MiB new[] shows about 1 MiB): what the pages written cost.\n");
     try {
         environment::guard network;
         for (int i = at + 2; i + 2 < argc; i += 3) {

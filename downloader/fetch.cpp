@@ -303,8 +303,10 @@ BOOL WINAPI on_console_event(DWORD) {
 void check_replaceable(const std::wstring& target) {
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return;  // not there yet
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw failure{file_failed, "cannot write " + shown(target) + ": it is a folder"};
-    if (attributes & FILE_ATTRIBUTE_READONLY) throw failure{file_failed, "cannot write " + shown(target) + ": it is read-only"};
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        throw failure{file_failed, "cannot write " + shown(target) + ": it is a folder"};
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        throw failure{file_failed, "cannot write " + shown(target) + ": it is read-only"};
     // The rename needs to delete the old file as well as write in its place.
     const vantle::unique_handle probe(CreateFileW(target.c_str(), GENERIC_WRITE | DELETE,
                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -333,8 +335,8 @@ public:
         const std::wstring folder(full, name);
         wchar_t temporary[MAX_PATH];
         if (!GetTempFileNameW(folder.c_str(), L"fet", 0, temporary)) {
-            throw failure{file_failed, "cannot write in the folder of " + shown(target) + ": " +
-                                           system_message(GetLastError())};
+            throw failure{file_failed,
+                          "cannot write in the folder of " + shown(target) + ": " + system_message(GetLastError())};
         }
         temporary_ = temporary;
         // Shared for deletion, so that the control handler can remove it while
@@ -492,8 +494,8 @@ int fetch(const options& chosen) {
                                               " (a redirect) without saying where to"};
         }
         if (redirects == max_redirects) {
-            throw failure{network_failed, "more than " + std::to_string(max_redirects) + " redirects, the last to " +
-                                              location->second};
+            throw failure{network_failed,
+                          "more than " + std::to_string(max_redirects) + " redirects, the last to " + location->second};
         }
         url = resolved(parts, location->second);
         try {

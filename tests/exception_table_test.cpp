@@ -109,18 +109,17 @@ const std::vector<row>& table() {
         {"internet.transport.not_a_socket", raiser<transport::not_a_socket>(), transport_root},
         {"internet.transport.address_in_use", raiser<transport::address_in_use>(), transport_root},
         {"internet.transport.address_not_valid", raiser<transport::address_not_valid>(), transport_root},
-        {"internet.transport.connection_failed", raiser<tcp::connection_failed>(),
-         transport_root | connection_root},
+        {"internet.transport.connection_failed", raiser<tcp::connection_failed>(), transport_root | connection_root},
         {"internet.transport.connection_failed.connection_closed", raiser<tcp::connection_closed>(),
          transport_root | connection_root},
         {"internet.transport.connection_failed.connection_refused", raiser<tcp::connection_refused>(),
          transport_root | connection_root},
         {"internet.transport.connection_failed.connection_reset", raiser<tcp::connection_reset>(),
          transport_root | connection_root},
-        {"internet.transport.connection_failed.connection_timed_out",
-         raiser<tcp::connection_timed_out>(), transport_root | connection_root},
-        {"internet.transport.connection_failed.network_unreachable",
-         raiser<tcp::network_unreachable>(), transport_root | connection_root},
+        {"internet.transport.connection_failed.connection_timed_out", raiser<tcp::connection_timed_out>(),
+         transport_root | connection_root},
+        {"internet.transport.connection_failed.network_unreachable", raiser<tcp::network_unreachable>(),
+         transport_root | connection_root},
         {"internet.transport.connection_failed.host_unreachable", raiser<tcp::host_unreachable>(),
          transport_root | connection_root},
         {"translate", raiser<tr::generic>(), translate_root},
@@ -152,8 +151,7 @@ TEST(exception_table, what_wraps_the_message_and_stays_stable) {
         try {
             r.raise("RegOpenKeyEx() failed: handle -2147483646 (5)");
         } catch (const vantle::exception& caught) {
-            const std::string expected =
-                std::string(r.name) + "[RegOpenKeyEx() failed: handle -2147483646 (5)]";
+            const std::string expected = std::string(r.name) + "[RegOpenKeyEx() failed: handle -2147483646 (5)]";
             EXPECT_EQ(caught.what(), expected);
             EXPECT_EQ(caught.what(), expected);
         }

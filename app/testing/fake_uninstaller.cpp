@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
         const std::string child = quoted(argv[1]) + " " + tag + " child " + argv[4] + " " + argv[5] + " " + argv[6];
         return start_copy_of_this_program(child) == 0 ? 0 : 2;
     }
-    if (action == "handoff") return start_copy_of_this_program(quoted(argv[1]) + " " + tag + " late-remove " + argv[4]) == 0 ? 0 : 2;
+    if (action == "handoff")
+        return start_copy_of_this_program(quoted(argv[1]) + " " + tag + " late-remove " + argv[4]) == 0 ? 0 : 2;
     if (action == "remove") {
         remove_entry(argv[4]);
     } else if (action == "hold" && argc == 7) {

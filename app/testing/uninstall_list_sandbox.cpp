@@ -75,12 +75,10 @@ std::wstring backup_name(const std::wstring& base, list_view view) {
 
 // Makes `name` below `parent` a registry link to a key that does not exist.
 bool make_dangling_link(HKEY parent, const wchar_t* name, REGSAM view) {
-    const owned_key link =
-        create_key(parent, name, KEY_ALL_ACCESS | KEY_CREATE_LINK | view, REG_OPTION_CREATE_LINK);
+    const owned_key link = create_key(parent, name, KEY_ALL_ACCESS | KEY_CREATE_LINK | view, REG_OPTION_CREATE_LINK);
     if (!link) return false;
     const std::wstring target = L"\\Registry\\Machine\\SOFTWARE\\vantle-test-no-such-key";
-    return RegSetValueExW(link.get(), L"SymbolicLinkValue", 0, REG_LINK,
-                          reinterpret_cast<const BYTE*>(target.data()),
+    return RegSetValueExW(link.get(), L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(target.data()),
                           static_cast<DWORD>(target.size() * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
@@ -124,8 +122,8 @@ uninstall_list_sandbox::~uninstall_list_sandbox() {
     }
 }
 
-void uninstall_list_sandbox::set_raw(const std::wstring& subkey, const std::wstring& name, DWORD type,
-                                     const void* data, DWORD size, list_view view) const {
+void uninstall_list_sandbox::set_raw(const std::wstring& subkey, const std::wstring& name, DWORD type, const void* data,
+                                     DWORD size, list_view view) const {
     const owned_key list = open_list(view);
     if (const owned_key entry = create_key(list.get(), subkey.c_str(), KEY_ALL_ACCESS | view_flag(view))) {
         RegSetValueExW(entry.get(), name.c_str(), 0, type, static_cast<const BYTE*>(data), size);

@@ -48,8 +48,8 @@ bool read_lines(HWND list, std::vector<std::string>& lines) {
         const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
         if (length < 0) return false;
         line.assign(std::max(static_cast<std::size_t>(length), line_room_units) + 1, L'\0');
-        const LRESULT copied =
-            SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&line[0]));
+        const LRESULT copied = SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index),
+                                            reinterpret_cast<LPARAM>(&line[0]));
         if (copied < 0) return false;
         line.resize(static_cast<std::size_t>(copied));
         lines.push_back(vantle::unicode::to_narrow(line, CP_ACP));

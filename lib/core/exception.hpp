@@ -32,10 +32,9 @@ private:
 // Declares an exception class that derives from `parent` and adds `segment`
 // to the dotted name. Used by every module for its own family.
 // NOLINTBEGIN(bugprone-macro-parentheses): a base class or member initializer cannot be parenthesised
-#define VANTLE_EXCEPTION(class_name, parent, segment)              \
-    class class_name : public parent {                             \
-    public:                                                        \
-        explicit class_name(const std::string& message)            \
-            : parent(message) { extend_name(segment); }            \
+#define VANTLE_EXCEPTION(class_name, parent, segment)                                               \
+    class class_name : public parent {                                                              \
+    public:                                                                                         \
+        explicit class_name(const std::string& message) : parent(message) { extend_name(segment); } \
     }
 // NOLINTEND(bugprone-macro-parentheses)

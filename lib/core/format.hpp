@@ -7,8 +7,7 @@
 #define VANTLE_PRINTF(format_index, first_argument) \
     __attribute__((format(__MINGW_PRINTF_FORMAT, format_index, first_argument)))
 #elif defined(__GNUC__)
-#define VANTLE_PRINTF(format_index, first_argument) \
-    __attribute__((format(printf, format_index, first_argument)))
+#define VANTLE_PRINTF(format_index, first_argument) __attribute__((format(printf, format_index, first_argument)))
 #else
 #define VANTLE_PRINTF(format_index, first_argument)
 #endif

@@ -48,8 +48,7 @@ public:
                 PostQuitMessage(0);
             }
             return 1;
-        default:
-            return dialog::handle_message(window, message, wparam, lparam);
+        default: return dialog::handle_message(window, message, wparam, lparam);
         }
     }
 
@@ -71,9 +70,7 @@ std::string gui_error_of(action&& act) {
     return "nothing raised";
 }
 
-TEST(module_startup, loaded_the_rich_edit_library) {
-    EXPECT_NE(GetModuleHandleA("RichEd20.dll"), nullptr);
-}
+TEST(module_startup, loaded_the_rich_edit_library) { EXPECT_NE(GetModuleHandleA("RichEd20.dll"), nullptr); }
 
 TEST(dialog, is_created_hidden_until_shown) {
     recording_dialog window;

@@ -26,8 +26,7 @@ public:
             JOBOBJECT_ASSOCIATE_COMPLETION_PORT link{};
             link.CompletionKey = job_.get();
             link.CompletionPort = port_.get();
-            if (!SetInformationJobObject(job_.get(), JobObjectAssociateCompletionPortInformation, &link,
-                                         sizeof link)) {
+            if (!SetInformationJobObject(job_.get(), JobObjectAssociateCompletionPortInformation, &link, sizeof link)) {
                 port_.reset();
             }
         }
@@ -41,8 +40,8 @@ public:
     // does not say.
     std::optional<DWORD> active_processes() const {
         JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
-        if (!QueryInformationJobObject(job_.get(), JobObjectBasicAccountingInformation, &accounting,
-                                       sizeof accounting, nullptr)) {
+        if (!QueryInformationJobObject(job_.get(), JobObjectBasicAccountingInformation, &accounting, sizeof accounting,
+                                       nullptr)) {
             return std::nullopt;
         }
         return accounting.ActiveProcesses;
@@ -126,8 +125,8 @@ bool run_and_wait(const std::wstring& command_line, const tree_wait& how, file_s
         // Suspended, so that it joins its job before it can start anything
         // of its own; resume_and_wait resumes it right after (a program left
         // suspended would never run if this process died first).
-        started = CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE,
-                                 DETACHED_PROCESS | CREATE_SUSPENDED, nullptr, nullptr, &startup, &created);
+        started = CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS | CREATE_SUSPENDED,
+                                 nullptr, nullptr, &startup, &created);
     }
     if (!started) return false;
     const unique_handle process(created.hProcess);

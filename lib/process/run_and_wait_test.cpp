@@ -68,8 +68,9 @@ TEST(run_and_wait, a_child_left_running_is_waited_for_until_the_work_is_done) {
         bool answer = false;
         bool child_done_when_returned = false;
         std::thread runner([&] {
-            answer = run_and_wait(
-                wide(process_fixture() + " leave-child " + started.name() + " " + finish.name() + " \"" + marker + "\""), how);
+            answer = run_and_wait(wide(process_fixture() + " leave-child " + started.name() + " " + finish.name() +
+                                       " \"" + marker + "\""),
+                                  how);
             child_done_when_returned = file_exists(marker);
             returned = true;
         });

@@ -7,13 +7,11 @@ namespace vantle::registry2 {
 namespace {
 
 constexpr REGSAM read_write_access = KEY_READ | KEY_WRITE;  // 0x2001F
-constexpr REGSAM read_only_access = KEY_READ;                // 0x20019
+constexpr REGSAM read_only_access = KEY_READ;               // 0x20019
 constexpr DWORD name_buffer_units = 260;
 
 // Handles appear in messages as signed decimal numbers.
-int printable(HKEY handle) {
-    return static_cast<int>(reinterpret_cast<std::intptr_t>(handle));
-}
+int printable(HKEY handle) { return static_cast<int>(reinterpret_cast<std::intptr_t>(handle)); }
 
 std::string narrow(const std::wstring& name) { return unicode::to_narrow(name, CP_ACP); }
 
@@ -75,8 +73,7 @@ DWORD key::list_subkeys(std::set<std::wstring>& names, const std::function<void(
         if (before_read) before_read(index);
         DWORD count = name_buffer_units;
         FILETIME last_write;
-        const LONG status =
-            RegEnumKeyExW(handle_, index, buffer, &count, nullptr, nullptr, nullptr, &last_write);
+        const LONG status = RegEnumKeyExW(handle_, index, buffer, &count, nullptr, nullptr, nullptr, &last_write);
         if (status == ERROR_NO_MORE_ITEMS) return index;
         if (status != ERROR_SUCCESS) {
             throw key_error(format("RegEnumKeyEx() failed: handle %i (%i)", printable(handle_),

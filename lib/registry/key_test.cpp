@@ -136,10 +136,20 @@ TEST_F(key_test, a_listing_that_the_key_changed_under_is_taken_again) {
     const row rows[] = {
         {"nothing changes", [](unsigned) {}, names_but(L""), true, 1},
         {"a name before the index is deleted in the first listing",
-         [&](unsigned listing) { if (listing == 0) remove(L"b"); }, names_but(L"b"), true, 2},
+         [&](unsigned listing) {
+             if (listing == 0) remove(L"b");
+         },
+         names_but(L"b"), true, 2},
         {"a name before the index is added in the first listing",
-         [&](unsigned listing) { if (listing == 0) scratch.add_subkey(L"a0"); },
-         [&] { auto names = names_but(L""); names.insert(L"a0"); return names; }(), true, 2},
+         [&](unsigned listing) {
+             if (listing == 0) scratch.add_subkey(L"a0");
+         },
+         [&] {
+             auto names = names_but(L"");
+             names.insert(L"a0");
+             return names;
+         }(),
+         true, 2},
         // The last listing's names: "c", deleted during it, is there and "h",
         // which slid to a read index, is not.
         // The count is as before; the last write time tells.
@@ -150,8 +160,8 @@ TEST_F(key_test, a_listing_that_the_key_changed_under_is_taken_again) {
              remove(L"a0");
          },
          names_but(L""), true, 2},
-        {"names are deleted in every listing",
-         [&](unsigned listing) { remove(std::wstring(1, all[listing])); }, names_but(L"abh"), false, 3},
+        {"names are deleted in every listing", [&](unsigned listing) { remove(std::wstring(1, all[listing])); },
+         names_but(L"abh"), false, 3},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -190,8 +200,8 @@ protected:
                                                                          &descriptor, nullptr));
         SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
         HKEY made = nullptr;
-        const LONG status = RegCreateKeyExW(scratch.handle(), L"locked", 0, nullptr, 0, KEY_ALL_ACCESS,
-                                            &attributes, &made, nullptr);
+        const LONG status = RegCreateKeyExW(scratch.handle(), L"locked", 0, nullptr, 0, KEY_ALL_ACCESS, &attributes,
+                                            &made, nullptr);
         LocalFree(descriptor);
         ASSERT_EQ(status, ERROR_SUCCESS);
         const DWORD number = 42;

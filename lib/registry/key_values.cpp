@@ -84,8 +84,8 @@ using expand_in_environment = LONG(WINAPI*)(const wchar_t* environment, const UN
 // this process's environment only; its kernel takes another one.
 std::wstring expand_natively(const std::wstring& text, const std::wstring& name) {
     if (text.size() >= expansion_limit_units) raise_expansion_error(name, ERROR_INSUFFICIENT_BUFFER);
-    static const auto expand_in = reinterpret_cast<expand_in_environment>(reinterpret_cast<void (*)()>(
-        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlExpandEnvironmentStrings_U")));
+    static const auto expand_in = reinterpret_cast<expand_in_environment>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlExpandEnvironmentStrings_U")));
     if (!expand_in) raise_expansion_error(name, ERROR_PROC_NOT_FOUND);
     // Read afresh each time: the environment may have changed.
     const std::vector<wchar_t> environment = native_environment();
@@ -93,7 +93,7 @@ std::wstring expand_natively(const std::wstring& text, const std::wstring& name)
     // Up to the first zero unit, where the system's own expansion stops too.
     const auto source_bytes = static_cast<USHORT>(wcslen(text.c_str()) * sizeof(wchar_t));
     UNICODE_STRING source{source_bytes, source_bytes, const_cast<wchar_t*>(text.c_str())};
-    UNICODE_STRING result{0, static_cast<USHORT>((expansion_limit_units)*sizeof(wchar_t) - sizeof(wchar_t)),
+    UNICODE_STRING result{0, static_cast<USHORT>((expansion_limit_units) * sizeof(wchar_t) - sizeof(wchar_t)),
                           buffer.data()};
     ULONG bytes = 0;
     if (expand_in(environment.data(), &source, &result, &bytes) < 0) {
@@ -124,8 +124,7 @@ void key::check_type(DWORD found_type, const std::wstring& name, DWORD expected_
 
 void key::read_raw(const std::wstring& name, void* buffer, DWORD expected_size) const {
     DWORD size = expected_size;
-    const LONG status =
-        RegQueryValueExW(handle_, name.c_str(), nullptr, nullptr, static_cast<BYTE*>(buffer), &size);
+    const LONG status = RegQueryValueExW(handle_, name.c_str(), nullptr, nullptr, static_cast<BYTE*>(buffer), &size);
     // A value that grew since it was probed reports its new size: a size mismatch.
     if (size != expected_size) {
         throw size_mismatch(format("Size mismatch: value \"%s\" expected %i found %i", narrow(name).c_str(),

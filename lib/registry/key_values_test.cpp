@@ -203,8 +203,7 @@ TEST_F(values_test, writes_replace_and_read_back) {
 
 TEST_F(values_test, narrow_reads_raise_when_text_has_no_ansi_form) {
     scratch.set_units(L"cjk", REG_SZ, std::wstring(L"\u4e2d\0", 2));
-    EXPECT_THROW(scratch_key_object.read_string(L"cjk", std::string(), false),
-                 vantle::unicode::unmappable_character);
+    EXPECT_THROW(scratch_key_object.read_string(L"cjk", std::string(), false), vantle::unicode::unmappable_character);
 }
 
 }  // namespace

@@ -6,8 +6,8 @@ scratch_key::scratch_key() {
     static int serial = 0;
     path_ = L"Software\\vantle-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
             std::to_wstring(GetTickCount()) + L"-" + std::to_wstring(++serial);
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                        &handle_, nullptr) != ERROR_SUCCESS) {
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle_, nullptr) !=
+        ERROR_SUCCESS) {
         throw std::runtime_error("cannot create the scratch key");
     }
 }

@@ -15,17 +15,12 @@ bool starts_with(const std::string& text, const std::string& prefix) {
 }
 
 bool ends_with(const std::string& text, const std::string& suffix) {
-    return suffix.size() <= text.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return suffix.size() <= text.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-bool contains(const std::string& text, const std::string& fragment) {
-    return text.find(fragment) != std::string::npos;
-}
+bool contains(const std::string& text, const std::string& fragment) { return text.find(fragment) != std::string::npos; }
 
-bool equal_nocase(const std::string& left, const std::string& right) {
-    return to_lower(left) == to_lower(right);
-}
+bool equal_nocase(const std::string& left, const std::string& right) { return to_lower(left) == to_lower(right); }
 
 bool less_nocase(const std::string& left, const std::string& right) {
     // std::string compares through char_traits<char>, which orders bytes as

@@ -19,9 +19,7 @@ std::vector<std::string> split(const std::string& text, const std::string& delim
 
 // less_nocase as a comparator type for ordered containers.
 struct less_nocase_order {
-    bool operator()(const std::string& left, const std::string& right) const {
-        return less_nocase(left, right);
-    }
+    bool operator()(const std::string& left, const std::string& right) const { return less_nocase(left, right); }
 };
 
 }  // namespace vantle

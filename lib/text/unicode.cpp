@@ -21,10 +21,8 @@ bool converts_without_error_detection(std::uint32_t codepage) {
     case 52936:
     case 54936:
     case 65000:
-    case 65001:
-        return true;
-    default:
-        return codepage >= 57002 && codepage <= 57011;
+    case 65001: return true;
+    default: return codepage >= 57002 && codepage <= 57011;
     }
 }
 
@@ -125,8 +123,6 @@ std::wstring to_wide(const std::string& text, std::uint32_t codepage) {
     }
 }
 
-std::string to_utf8(const std::string& ansi_text) {
-    return to_narrow(to_wide(ansi_text, CP_ACP), CP_UTF8);
-}
+std::string to_utf8(const std::string& ansi_text) { return to_narrow(to_wide(ansi_text, CP_ACP), CP_UTF8); }
 
 }  // namespace vantle::unicode

@@ -1,8 +1,8 @@
 #include "variant/variant.hpp"
 
 #include <climits>
-#include <cwchar>
 #include <cstdlib>
+#include <cwchar>
 
 namespace vantle {
 

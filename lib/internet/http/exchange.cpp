@@ -249,7 +249,8 @@ void read_chunks(stream& connection, body_destination& body) {
 
 // The exchange, with the body's destination made once the head is known.
 template <class make_destination>
-response run(const std::string& method, const request& to_send, monitor_type& monitor, make_destination destination_for) {
+response run(const std::string& method, const request& to_send, monitor_type& monitor,
+             make_destination destination_for) {
     stream connection;
     response answer;
     try {

@@ -75,12 +75,24 @@ TEST_F(exchange_test, reads_status_lines_and_header_blocks) {
         {"lower case status line", "http/1.1 200 OK\r\n\r\n", 0, "http.invalid_response[http/1.1 200 OK]", {}, ""},
         {"one word", "HTTP/1.1\r\n\r\n", 0, "http.invalid_response[HTTP/1.1]", {}, ""},
         {"colon without space", "HTTP/1.1 200 OK\r\nA:1\r\nB: 2 \t\r\n\r\n", 200, "", {{"A", "1"}, {"B", "2 \t"}}, ""},
-        {"empty values are headers", "HTTP/1.1 200 OK\r\nA: 1\r\nB: : \r\nEmpty:\r\nC: 3\r\n\r\n", 200, "",
-         {{"A", "1"}, {"B", ""}, {"C", "3"}, {"Empty", ""}}, ""},
-        {"a line without a name ends the block", "HTTP/1.1 200 OK\r\nA: 1\r\n : :\r\nC: 3\r\n\r\n", 200, "",
-         {{"A", "1"}}, "C: 3\r\n\r\n"},
-        {"a line without a colon ends the block", "HTTP/1.1 200 OK\r\nA: 1\r\nno colon\r\nC: 3\r\n\r\n", 200, "",
-         {{"A", "1"}}, "C: 3\r\n\r\n"},
+        {"empty values are headers",
+         "HTTP/1.1 200 OK\r\nA: 1\r\nB: : \r\nEmpty:\r\nC: 3\r\n\r\n",
+         200,
+         "",
+         {{"A", "1"}, {"B", ""}, {"C", "3"}, {"Empty", ""}},
+         ""},
+        {"a line without a name ends the block",
+         "HTTP/1.1 200 OK\r\nA: 1\r\n : :\r\nC: 3\r\n\r\n",
+         200,
+         "",
+         {{"A", "1"}},
+         "C: 3\r\n\r\n"},
+        {"a line without a colon ends the block",
+         "HTTP/1.1 200 OK\r\nA: 1\r\nno colon\r\nC: 3\r\n\r\n",
+         200,
+         "",
+         {{"A", "1"}},
+         "C: 3\r\n\r\n"},
         {"names differ in case", "HTTP/1.1 200 OK\r\nSet: 1\r\nSET: 2\r\n\r\n", 200, "", {{"Set", "2"}}, ""},
         {"a final LF right before the close", "HTTP/1.1 200 OK\r\n\n", 0, "http.closed[]", {}, ""},
     };
@@ -112,8 +124,9 @@ TEST_F(exchange_test, an_empty_header_value_does_not_end_the_head) {
 
 // A redirect from a real server whose "Pragma: " came before "Location".
 TEST_F(exchange_test, an_empty_value_does_not_hide_a_location) {
-    scripted_server server("HTTP/1.1 301 Moved Permanently\r\nPragma: \r\nLocation: http://127.0.0.1/moved\r\n"
-                           "Content-Length: 0\r\n\r\n");
+    scripted_server server(
+        "HTTP/1.1 301 Moved Permanently\r\nPragma: \r\nLocation: http://127.0.0.1/moved\r\n"
+        "Content-Length: 0\r\n\r\n");
     std::string failure;
     const http::response answer = fetch(server, failure);
     EXPECT_EQ(failure, "");
@@ -130,10 +143,18 @@ TEST_F(exchange_test, interim_responses_leave_only_the_final_head) {
         std::vector<std::string> headers;
     };
     const row rows[] = {
-        {"100 Continue", "HTTP/1.1 100 Continue\r\nX-Interim: yes\r\n\r\n", {100, 200}, {"X-Interim=yes", "X-Final=yes"}},
-        {"103 Early Hints", "HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\n\r\n", {103, 200},
+        {"100 Continue",
+         "HTTP/1.1 100 Continue\r\nX-Interim: yes\r\n\r\n",
+         {100, 200},
+         {"X-Interim=yes", "X-Final=yes"}},
+        {"103 Early Hints",
+         "HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\n\r\n",
+         {103, 200},
          {"Link=</a.css>; rel=preload", "X-Final=yes"}},
-        {"102 then 199", "HTTP/1.1 102 Processing\r\n\r\nHTTP/1.1 199 Whatever\r\n\r\n", {102, 199, 200}, {"X-Final=yes"}},
+        {"102 then 199",
+         "HTTP/1.1 102 Processing\r\n\r\nHTTP/1.1 199 Whatever\r\n\r\n",
+         {102, 199, 200},
+         {"X-Final=yes"}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -181,7 +202,8 @@ TEST_F(exchange_test, an_announced_length_must_be_met_at_the_end) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        scripted_server server = r.reset ? scripted_server(http::testing::reply_then_reset(r.reply)) : scripted_server(r.reply);
+        scripted_server server = r.reset ? scripted_server(http::testing::reply_then_reset(r.reply))
+                                         : scripted_server(r.reply);
         std::string failure;
         const http::response answer = fetch(server, failure);
         EXPECT_EQ(failure, r.failure);
@@ -222,8 +244,9 @@ TEST_F(exchange_test, chunked_bodies_lose_their_framing) {
 // Every split of a chunked response into two transmissions gives the same
 // body: the framing does not depend on where a receive ends.
 TEST_F(exchange_test, chunks_decode_the_same_at_every_split) {
-    const std::string reply = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-                              "4\r\nWiki\r\n\r\n5\r\npedia\r\nE\r\n in\r\n\r\nchunks.\r\n0\r\n\r\n";
+    const std::string reply =
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+        "4\r\nWiki\r\n\r\n5\r\npedia\r\nE\r\n in\r\n\r\nchunks.\r\n0\r\n\r\n";
     for (std::size_t split = 1; split < reply.size(); ++split) {
         SCOPED_TRACE(split);
         scripted_server server([&reply, split](SOCKET connection) {
@@ -259,8 +282,10 @@ TEST_F(exchange_test, a_length_beside_chunks_frames_nothing) {
 TEST_F(exchange_test, trailers_are_never_read) {
     // The server holds the connection after the last chunk: waiting for a
     // trailer would take the whole receive time-out.
-    scripted_server server("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 99\r\n\r\n"
-                           "2\r\nok\r\n0\r\n", 20000);
+    scripted_server server(
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 99\r\n\r\n"
+        "2\r\nok\r\n0\r\n",
+        20000);
     recording_monitor monitor;
     std::string failure;
     const DWORD start = GetTickCount();
@@ -305,8 +330,8 @@ TEST_F(exchange_test, a_sink_takes_the_body_and_the_response_keeps_none) {
     };
     const row rows[] = {
         {"with a length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", 0, "", "hello"},
-        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhe\r\n3\r\nllo\r\n0\r\n\r\n", 0,
-         "", "hello"},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhe\r\n3\r\nllo\r\n0\r\n\r\n", 0, "",
+         "hello"},
         {"a failing sink", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhe\r\n3\r\nllo\r\n0\r\n\r\n", 2,
          "the disk is full", "he"},
         {"a short body", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nhello", 0, "http.closed[]", "hello"},
@@ -365,9 +390,8 @@ scripted_server::answer_type generated_body(std::string head, std::size_t length
 TEST_F(exchange_test, a_body_with_a_length_never_has_more_capacity_than_its_length) {
     for (const std::size_t length : {std::size_t{4} * 1024 * 1024 + 1, std::size_t{65} * 1024 * 1024 + 1}) {
         SCOPED_TRACE(length);
-        scripted_server server(generated_body("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length) +
-                                                  "\r\n\r\n",
-                                              length));
+        scripted_server server(
+            generated_body("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n", length));
         std::string failure;
         const http::response answer = fetch(server, failure);
         EXPECT_EQ(failure, "");
@@ -418,9 +442,11 @@ TEST_F(exchange_test, a_sink_is_shown_the_head_before_the_first_byte) {
     const row rows[] = {
         {"with a length", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi", {"begin 200 1 2", "hi"}},
         {"an empty body", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", {"begin 404 1 0"}},
-        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhi\r\n0\r\n\r\n",
+        {"chunked",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhi\r\n0\r\n\r\n",
          {"begin 200 1 none", "hi"}},
-        {"after an interim response", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n\r\nhi",
+        {"after an interim response",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n\r\nhi",
          {"begin 200 0 none", "hi"}},
         {"a head cut short", "HTTP/1.1 200 OK\r\nServer: x\r\n", {}},
     };

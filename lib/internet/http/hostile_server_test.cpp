@@ -73,8 +73,9 @@ TEST_F(hostile_server_test, limits_hold_just_above_and_not_just_below) {
         {"head size, limit", status_200 + headers_for_head_of(http::max_head_size) + "\r\nbody", ""},
         {"head size, limit + 1", status_200 + headers_for_head_of(http::max_head_size + 1) + "\r\nbody",
          "http.invalid_response[response head longer than 262144 bytes]"},
-        {"interim heads count", "HTTP/1.1 103 Early Hints\r\n" + headers_for_head_of(http::max_head_size / 2) +
-                                    "\r\n" + status_200 + headers_for_head_of(http::max_head_size / 2) + "\r\nbody",
+        {"interim heads count",
+         "HTTP/1.1 103 Early Hints\r\n" + headers_for_head_of(http::max_head_size / 2) + "\r\n" + status_200 +
+             headers_for_head_of(http::max_head_size / 2) + "\r\nbody",
          "http.invalid_response[response head longer than 262144 bytes]"},
         {"chunk-size line, limit - 1", chunked + std::string(line - 2, '0') + "4\r\nbody\r\n0\r\n\r\n", ""},
         {"chunk-size line, limit + 1", chunked + std::string(line, '0') + "4\r\nbody\r\n0\r\n\r\n",
@@ -115,8 +116,7 @@ TEST_F(hostile_server_test, answers_without_end_fail_with_memory_bounded) {
         {"endless short headers", status_200, short_headers, 16 * ten_mib, "http.invalid_response[more than"},
         {"endless long headers", status_200, padded("X-Long: ", 60000) + "\r\n", 16 * ten_mib,
          "http.invalid_response[response head longer than"},
-        {"endless interim heads", "", interim_heads, 16 * ten_mib,
-         "http.invalid_response[response head longer than"},
+        {"endless interim heads", "", interim_heads, 16 * ten_mib, "http.invalid_response[response head longer than"},
         {"a chunk-size line of 10 MiB", status_200 + "Transfer-Encoding: chunked\r\n\r\n", std::string(65536, '0'),
          ten_mib, "http.invalid_response[line longer than"},
         {"bytes beyond the length", status_200 + "Content-Length: 5\r\n\r\nabcde", std::string(65536, 'y'), ten_mib,

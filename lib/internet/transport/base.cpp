@@ -64,8 +64,7 @@ void raise_socket_error(socket_call call, int code) {
     case WSAEHOSTUNREACH:
         if (call == socket_call::connect) throw tcp::host_unreachable(failure);
         break;
-    default:
-        break;
+    default: break;
     }
     throw generic(format("%s returned status 0x%.8x", name_of(call), static_cast<unsigned>(code)));
 }

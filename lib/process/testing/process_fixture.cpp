@@ -107,7 +107,9 @@ int main(int argc, char** argv) {
         return write_text(argv[2], console ? "console" : "no console");
     }
     if (mode == "leave-child" && argc == 5) {
-        return start_copy_of_this_program(std::string("child ") + argv[2] + " " + argv[3] + " \"" + argv[4] + "\"") == 0 ? 0 : 2;
+        return start_copy_of_this_program(std::string("child ") + argv[2] + " " + argv[3] + " \"" + argv[4] + "\"") == 0
+                   ? 0
+                   : 2;
     }
     if (mode == "child" && argc == 5) {
         set_event(argv[2]);

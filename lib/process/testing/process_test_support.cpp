@@ -33,7 +33,8 @@ void expect_wait_for_handed_off_copy(const std::string& purpose,
     bool marker_when_returned = false;
     bool answer = false;
     std::thread runner([&] {
-        answer = wait_for(process_fixture() + " handoff " + started.name() + " " + finish.name() + " \"" + marker + "\"");
+        answer = wait_for(process_fixture() + " handoff " + started.name() + " " + finish.name() + " \"" + marker +
+                          "\"");
         marker_when_returned = file_exists(marker);
     });
     // The copy says so once the program it came from has ended.

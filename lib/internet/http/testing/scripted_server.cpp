@@ -57,7 +57,8 @@ scripted_server::answer_type endless(std::string head, std::string filler, std::
     return [head = std::move(head), filler = std::move(filler), limit](SOCKET connection) {
         loopback_peer::send_all(connection, head);
         for (std::size_t sent = head.size(); sent < limit; sent += filler.size()) {
-            if (send(connection, filler.data(), static_cast<int>(filler.size()), 0) != static_cast<int>(filler.size())) {
+            if (send(connection, filler.data(), static_cast<int>(filler.size()), 0) !=
+                static_cast<int>(filler.size())) {
                 return;
             }
         }

@@ -10,9 +10,7 @@ namespace {
 bool is_line_end(char byte) { return byte == '\r' || byte == '\n'; }
 
 // The address family is the first 16-bit field of every socket address.
-int family_of(const address::base& address) {
-    return reinterpret_cast<const sockaddr*>(address.data())->sa_family;
-}
+int family_of(const address::base& address) { return reinterpret_cast<const sockaddr*>(address.data())->sa_family; }
 
 }  // namespace
 
@@ -71,7 +69,8 @@ bool base::read_line(std::string& line, std::size_t limit) {
     for (;;) {
         const char* const front = receive_buffer_.data();
         const std::size_t buffered = receive_buffer_.size();
-        const std::size_t end = static_cast<std::size_t>(std::find_if(front + scanned, front + buffered, is_line_end) - front);
+        const std::size_t end = static_cast<std::size_t>(std::find_if(front + scanned, front + buffered, is_line_end) -
+                                                         front);
         if (end < buffered || buffered > limit) {
             scanned = end;
             break;

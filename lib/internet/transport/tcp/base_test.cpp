@@ -94,7 +94,8 @@ TEST(read_line, gives_the_same_lines_at_every_split) {
     for (std::size_t piece = 1; piece <= stream_bytes.size(); piece += piece < 64 ? 1 : 997) {
         SCOPED_TRACE(piece);
         std::deque<std::string> pieces;
-        for (std::size_t at = 0; at < stream_bytes.size(); at += piece) pieces.push_back(stream_bytes.substr(at, piece));
+        for (std::size_t at = 0; at < stream_bytes.size(); at += piece)
+            pieces.push_back(stream_bytes.substr(at, piece));
         scripted_stream stream(pieces);
         std::vector<std::string> lines;
         std::string line;

@@ -110,8 +110,10 @@ TEST(socket_errors, map_by_call_and_code) {
         std::string what;
     };
     const row rows[] = {
-        {socket_call::connect, WSAENETUNREACH, "internet.transport.connection_failed.network_unreachable[connect() failed]"},
-        {socket_call::connect, WSAEHOSTUNREACH, "internet.transport.connection_failed.host_unreachable[connect() failed]"},
+        {socket_call::connect, WSAENETUNREACH,
+         "internet.transport.connection_failed.network_unreachable[connect() failed]"},
+        {socket_call::connect, WSAEHOSTUNREACH,
+         "internet.transport.connection_failed.host_unreachable[connect() failed]"},
         {socket_call::connect, WSAETIMEDOUT, "internet.transport.connection_failed.host_unreachable[connect() failed]"},
         {socket_call::connect, WSAEADDRINUSE, "internet.transport.address_in_use[connect() failed]"},
         {socket_call::connect, WSAEADDRNOTAVAIL, "internet.transport.address_not_valid[connect() failed]"},

@@ -31,8 +31,7 @@ TEST(receive_buffer, gives_back_the_bytes_written_for_every_count) {
             for (const std::size_t committed : sizes) {
                 for (const std::size_t consumed : sizes) {
                     SCOPED_TRACE("unread " + std::to_string(unread) + ", asked " + std::to_string(asked) +
-                                 ", committed " + std::to_string(committed) + ", consumed " +
-                                 std::to_string(consumed));
+                                 ", committed " + std::to_string(committed) + ", consumed " + std::to_string(consumed));
                     receive_buffer buffer;
                     // The unread bytes sit behind n consumed ones, so that a
                     // prepare has to move or copy them.
