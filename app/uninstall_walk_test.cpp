@@ -265,23 +265,27 @@ TEST_F(uninstall_walk_test, a_list_that_never_settles_makes_the_walk_incomplete)
     list.add_product(L"z-norton", L"Norton AntiVirus", L"n.exe");
     std::atomic<bool> walked{false};
     std::atomic<int> rounds{0};
-    std::thread churn([&] {
+    // Several threads change the list, so that a listing meets a change
+    // even when the machine leaves one of them unscheduled for a while.
+    // Each round changes the list twice. Bounded: ends with the walk, or
+    // after a minute at most.
+    const auto churn = [&](const std::wstring& name) {
         const vantle::registry2::key machine(HKEY_LOCAL_MACHINE);
         const vantle::registry2::key uninstall(machine, uninstall_list_sandbox::path, false);
-        // Each round changes the list twice. Bounded: ends with the walk, or
-        // after a minute at most.
         const DWORD start = GetTickCount();
         while (!walked && GetTickCount() - start < 60000) {
-            { const vantle::registry2::key entry(uninstall, L"churn", true); }
-            list.remove_entry(L"churn");
+            { const vantle::registry2::key entry(uninstall, name, true); }
+            list.remove_entry(name);
             ++rounds;
         }
-    });
+    };
+    std::vector<std::thread> churners;
+    for (int i = 0; i < 4; ++i) churners.emplace_back(churn, L"churn-" + std::to_wstring(i));
     // The listings run while entries come and go.
     for (int i = 0; i < 1000 && rounds == 0; ++i) Sleep(10);
     const walk_outcome outcome = walk_reporting_failures();
     walked = true;
-    churn.join();
+    for (std::thread& churner : churners) churner.join();
     EXPECT_FALSE(outcome.complete);
     EXPECT_TRUE(outcome.failures.empty());
 }
