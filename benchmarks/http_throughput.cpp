@@ -260,7 +260,7 @@ void print_pair(const contender& ours, const contender* theirs) {
 }
 
 // The least time of one contender's transfers in a round.
-constexpr double minimum_round_seconds = 0.5;
+constexpr double minimum_round_seconds = 1.0;
 
 void compare(const target& where, const std::string& label, int rounds, bool library_only) {
     std::vector<contender> contenders = contenders_for(library_only);
