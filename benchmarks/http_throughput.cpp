@@ -2,11 +2,12 @@
 // times one body per target fetched over loopback by the library's HTTP
 // client and by its rivals, each reading at 8 KiB and at the library's
 // receive size and either keeping the body or dropping it, in interleaved
-// rounds. Prints the median throughput, the process's CPU time for one
-// body, the peak growth of the pages written and, for the bare loops, what
-// one receive brought; then, for the pairs that do the same work, the
-// medians of the rounds' ratios of throughput and of CPU time. With
-// --library-only, only the library and the bare loops of its receive size.
+// rounds. Prints the fastest and the median throughput, the process's CPU
+// time for one body, the peak growth of the pages written and, for the bare
+// loops, what one receive brought; then, for the pairs that do the same
+// work, the ratio of their fastest transfers and the medians of the rounds'
+// ratios of throughput and of CPU time. With --library-only, only the
+// library and the bare loops of its receive size.
 #include <winsock2.h>
 
 #include <algorithm>
@@ -165,6 +166,7 @@ struct contender {
     bool keeps;
     transfer run;
     std::vector<sample> rounds;
+    double fastest = 0;    // MiB/s of the fastest single transfer of the timed rounds
     std::size_t peak = 0;  // bytes, in the sampled round
     std::uint64_t bytes = 0;
     std::uint64_t receives = 0;  // in the last round; 0 for those that do not count them
@@ -234,14 +236,16 @@ const contender* best(const std::vector<contender>& all, const std::string& name
     const contender* found = nullptr;
     for (const contender& each : all) {
         if (each.keeps != keeps || (read && each.read != read) || each.name != name) continue;
-        if (!found || each.rate() > found->rate()) found = &each;
+        if (!found || each.fastest > found->fastest) found = &each;
     }
     return found;
 }
 
-// Both figures are medians of the rounds' own ratios, with the lowest and
-// the highest beside them: the two ran in the same round, close in time, so
-// a slow spell of the machine weighs on both.
+// First the ratio of the two fastest transfers: a busy machine only ever
+// slows a transfer, so the fastest of many is the steadiest measure of what
+// a contender costs. Then the medians of the rounds' own ratios, with the
+// lowest and the highest beside them: the two ran in the same round, close
+// in time, so a slow spell of the machine weighs on both.
 void print_pair(const contender& ours, const contender* theirs) {
     if (!theirs) return;
     std::vector<double> speed, cpu;
@@ -255,8 +259,8 @@ void print_pair(const contender& ours, const contender* theirs) {
                       *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
         return std::string(text);
     };
-    std::printf("  %-45s / %-31s %-18s %-18s\n", described(ours).c_str(), described(*theirs).c_str(),
-                spread(speed).c_str(), spread(cpu).c_str());
+    std::printf("  %-45s / %-31s %7.2f  %-18s %-18s\n", described(ours).c_str(), described(*theirs).c_str(),
+                ours.fastest / theirs->fastest, spread(speed).c_str(), spread(cpu).c_str());
 }
 
 // The least time of one contender's transfers in a round.
@@ -290,7 +294,10 @@ void compare(const target& where, const std::string& label, int rounds, bool lib
                 LARGE_INTEGER start;
                 QueryPerformanceCounter(&start);
                 contenders[which].bytes = contenders[which].run(where, counts);
-                so_far.seconds += seconds_since(start);
+                const double seconds = seconds_since(start);
+                contenders[which].fastest = std::max(contenders[which].fastest,
+                                                     contenders[which].bytes / seconds / (1024.0 * 1024.0));
+                so_far.seconds += seconds;
                 so_far.cpu_seconds += process_cpu_seconds() - cpu_before;
                 so_far.bytes += contenders[which].bytes;
                 so_far.receives += counts.receives;
@@ -312,20 +319,23 @@ void compare(const target& where, const std::string& label, int rounds, bool lib
         memory.stop();
         each.peak = memory.peak_growth();
     }
-    std::printf("\n%s: %s (library receive size %u; medians of %d rounds)\n", label.c_str(), where.path.c_str(),
+    std::printf("\n%s: %s (library receive size %u; %d rounds)\n", label.c_str(), where.path.c_str(),
                 static_cast<unsigned>(receive_size), rounds);
-    std::printf("%-44s %8s %8s %10s %10s %12s\n", "contender, read size, body", "MiB/s", "CPU ms", "pages MiB",
-                "bytes/recv", "body bytes");
+    std::printf("%-44s %8s %8s %8s %10s %10s %12s\n", "contender, read size, body", "fastest", "median", "CPU ms",
+                "pages MiB", "bytes/recv", "body bytes");
+    std::printf("%-44s %8s %8s %8s\n", "", "MiB/s", "MiB/s", "median");
     for (const contender& each : contenders) {
         const std::string per_receive = each.receives ? std::to_string(each.bytes / each.receives) : std::string("-");
-        std::printf("%-44s %8.1f %8.0f %10.2f %10s %12llu\n", described(each).c_str(), each.rate(),
+        std::printf("%-44s %8.1f %8.1f %8.0f %10.2f %10s %12llu\n", described(each).c_str(), each.fastest, each.rate(),
                     each.cpu_seconds() * 1000, each.peak / (1024.0 * 1024.0), per_receive.c_str(),
                     static_cast<unsigned long long>(each.bytes));
     }
     const contender& get = contenders[0];
     const contender& sink = contenders[1];
-    std::printf("pairs that do the same work, median (lowest-highest) of the rounds' ratios:\n");
-    std::printf("  %-45s   %-31s %-18s %-18s\n", "ours", "theirs", "throughput", "CPU theirs/ours");
+    std::printf(
+        "pairs that do the same work: the ratio of the fastest transfers; the median (lowest-highest)\n"
+        "of the rounds' ratios of throughput and of CPU time (theirs / ours: above 1, ours takes less)\n");
+    std::printf("  %-45s   %-31s %7s  %-18s %-18s\n", "ours", "theirs", "fastest", "throughput", "CPU time");
     print_pair(get, best(contenders, "bare recv loop", true, receive_size));
     print_pair(get, best(contenders, "WinHTTP", true));
     print_pair(get, best(contenders, "WinINet", true));
