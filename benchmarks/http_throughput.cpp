@@ -193,6 +193,9 @@ std::vector<contender> contenders_for(bool library_only) {
         {"library get", receive_size, true, library_get},
         {"library get, body to a sink", receive_size, false, library_sink},
     };
+    // The same loop twice: the ratio of the two is what this machine's noise
+    // alone makes of a pair that does the same work.
+    all.push_back({"bare recv loop, twin", receive_size, false, bare_recv({receive_size, false})});
     std::vector<std::size_t> sizes = {receive_size};
     if (!library_only && receive_size != 8192) sizes.insert(sizes.begin(), 8192);
     for (const std::size_t size : sizes) {
@@ -342,6 +345,9 @@ void compare(const target& where, const std::string& label, int rounds, bool lib
     print_pair(sink, best(contenders, "bare recv loop", false, receive_size));
     print_pair(sink, best(contenders, "WinHTTP", false));
     print_pair(sink, best(contenders, "WinINet", false));
+    std::printf("the same loop twice, which only noise tells apart:\n");
+    print_pair(*best(contenders, "bare recv loop, twin", false),
+               best(contenders, "bare recv loop", false, receive_size));
 }
 
 }  // namespace
