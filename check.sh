@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Holds the code to more than the GCC build that the tests run on: every
 # target built again with clang, clang-tidy over lib/, app/ and downloader/,
-# and every C and C++ source as clang-format writes it. `./check.sh` runs every check; `./check.sh NAME...` only those
+# and every C and C++ source as clang-format writes it. All three are LLVM
+# 14's, since another version warns, finds and formats differently.
+# `./check.sh` runs every check; `./check.sh NAME...` only those
 # named. Stops at the first check that fails, with its findings.
 #
 # A check is a function check_NAME, listed in `checks`.
@@ -11,6 +13,8 @@ clang_build=${VANTLE_CLANG_BUILD_DIR:-$root/build/clang}
 jobs=${VANTLE_CHECK_JOBS:-$(nproc)}
 
 checks=(clang tidy format)
+clang_tidy=clang-tidy-14
+clang_format=clang-format-14
 
 # The clang build's compile commands are also what clang-tidy reads.
 configure_clang() {
@@ -18,6 +22,9 @@ configure_clang() {
     cmake -S "$root" -B "$clang_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/clang-i686.cmake" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
   fi
+  # Brings the compile commands up to date after a change to the build, as
+  # a build would; the tidy check alone builds nothing.
+  ninja -C "$clang_build" build.ninja >/dev/null
 }
 
 # Every target built with clang for the same target, its warnings errors.
@@ -28,15 +35,16 @@ check_clang() {
 }
 
 # clang-tidy with the checks of .clang-tidy over every source; any finding
-# fails. Each file's findings are printed together, and only when there are.
+# fails. A file's findings are printed, only when there are, by one process
+# of its own.
 check_tidy() {
   configure_clang
   local status=0
   (cd "$root" && find lib app downloader -name '*.cpp' -print0 | sort -z |
     xargs -0 -P "$jobs" -n 1 bash -c \
-      'report=$(clang-tidy -p "$0" --quiet "$1" 2>&1) && exit 0
+      'report=$("$1" -p "$0" --quiet "$2" 2>&1) && exit 0
        grep -Ev "^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$" <<<"$report"; exit 1' \
-      "$clang_build") || status=$?
+      "$clang_build" "$clang_tidy") || status=$?
   if [[ $status -ne 0 ]]; then
     echo "check.sh: tidy: clang-tidy has findings" >&2
     return 1
@@ -47,13 +55,17 @@ check_tidy() {
 # write it; the sources that drift are named. Each job prints only names,
 # one short write each, so parallel jobs do not mix their output.
 check_format() {
+  if ! command -v "$clang_format" >/dev/null; then
+    echo "check.sh: format: $clang_format is not installed" >&2
+    return 1
+  fi
   local drifted
   drifted=$(cd "$root" && git ls-files -z -- '*.cpp' '*.hpp' '*.h' '*.c' |
     xargs -0 -r -P "$jobs" -n 8 sh -c \
-      'for file; do clang-format --style=file --dry-run --Werror "$file" >/dev/null 2>&1 || echo "$file"; done' \
-      clang-format | sort)
+      'for file; do "$0" --style=file --dry-run --Werror "$file" >/dev/null 2>&1 || echo "$file"; done' \
+      "$clang_format" | sort)
   if [[ -n $drifted ]]; then
-    echo "check.sh: format: not as clang-format writes them (clang-format -i FILE...):" >&2
+    echo "check.sh: format: not as $clang_format writes them ($clang_format -i FILE...):" >&2
     sed 's/^/  /' <<<"$drifted" >&2
     return 1
   fi

@@ -279,8 +279,10 @@ TEST_F(uninstall_walk_test, a_list_that_never_settles_makes_the_walk_incomplete)
             ++rounds;
         }
     };
+    constexpr int churner_count = 4;
     std::vector<std::thread> churners;
-    for (int i = 0; i < 4; ++i) churners.emplace_back(churn, L"churn-" + std::to_wstring(i));
+    churners.reserve(churner_count);
+    for (int i = 0; i < churner_count; ++i) churners.emplace_back(churn, L"churn-" + std::to_wstring(i));
     // The listings run while entries come and go.
     for (int i = 0; i < 1000 && rounds == 0; ++i) Sleep(10);
     const walk_outcome outcome = walk_reporting_failures();
