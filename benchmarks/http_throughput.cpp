@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -154,8 +155,9 @@ transfer bare_recv(reading how) {
 
 // One round's figures of one contender.
 struct sample {
-    double rate;         // MiB/s
-    double cpu_seconds;  // this process's user and kernel time, for one transfer
+    double rate;                         // MiB/s
+    double cpu_seconds;                  // this process's user and kernel time, for one transfer
+    std::vector<double> transfer_rates;  // MiB/s of each transfer, in order
 };
 
 struct contender {
@@ -166,10 +168,14 @@ struct contender {
     bool keeps;
     transfer run;
     std::vector<sample> rounds;
-    double fastest = 0;    // MiB/s of the fastest single transfer of the timed rounds
+    double fastest = 0;  // MiB/s of the fastest single transfer of the timed rounds
+    // The least and the most body bytes a timed transfer brought: a failed
+    // or cut transfer shows as a difference, or as nothing at all.
+    std::uint64_t fewest_bytes = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t most_bytes = 0;
     std::size_t peak = 0;  // bytes, in the sampled round
     std::uint64_t bytes = 0;
-    std::uint64_t receives = 0;  // in the last round; 0 for those that do not count them
+    std::uint64_t receives = 0;  // per transfer, on average in the last round; 0 for those that do not count them
     double rate() const {
         return median_of([](const sample& each) { return each.rate; });
     }
@@ -182,9 +188,11 @@ struct contender {
         for (const sample& each : rounds) values.push_back(of(each));
         return median(values);
     }
+    // Of an even number of values, the mean of the middle two.
     static double median(std::vector<double> values) {
         std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
+        const std::size_t middle = values.size() / 2;
+        return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
     }
 };
 
@@ -233,28 +241,46 @@ std::string described(const contender& each) {
     return each.name + ", " + std::to_string(each.read / 1024) + " KiB, " + (each.keeps ? "kept" : "dropped");
 }
 
-// The fastest of the contenders called `name` that keep or drop as asked,
-// optionally at one read size only.
+// Of the contenders called `name` that keep or drop as asked, optionally at
+// one read size only, the one of the highest median throughput: chosen by
+// another figure than the fastest transfer that the pair is then judged on.
 const contender* best(const std::vector<contender>& all, const std::string& name, bool keeps, std::size_t read = 0) {
     const contender* found = nullptr;
     for (const contender& each : all) {
         if (each.keeps != keeps || (read && each.read != read) || each.name != name) continue;
-        if (!found || each.fastest > found->fastest) found = &each;
+        if (!found || each.rate() > found->rate()) found = &each;
     }
     return found;
 }
 
-// First the ratio of the two fastest transfers: a busy machine only ever
-// slows a transfer, so the fastest of many is the steadiest measure of what
-// a contender costs. Then the medians of the rounds' own ratios, with the
-// lowest and the highest beside them: the two ran in the same round, close
-// in time, so a slow spell of the machine weighs on both.
+// First the ratio of the two fastest transfers, each the fastest of as many
+// transfers as the other side made in each round (the faster side makes
+// more, and the best of more samples would favour it): a busy machine mostly
+// slows a transfer, so the fastest is the steadier measure of what a
+// contender costs. Then the medians of the rounds' own ratios, with the
+// lowest and the highest beside them: a slow spell of the machine during a
+// round weighs on both sides.
 void print_pair(const contender& ours, const contender* theirs) {
     if (!theirs) return;
+    if (ours.most_bytes == 0 || theirs->most_bytes == 0) {
+        std::printf("  %-46s / %-33s no figures: a transfer failed\n", described(ours).c_str(),
+                    described(*theirs).c_str());
+        return;
+    }
     std::vector<double> speed, cpu;
+    double ours_fastest = 0, theirs_fastest = 0;
     for (std::size_t round = 0; round < ours.rounds.size(); ++round) {
-        speed.push_back(ours.rounds[round].rate / theirs->rounds[round].rate);
-        cpu.push_back(theirs->rounds[round].cpu_seconds / ours.rounds[round].cpu_seconds);
+        const sample& mine = ours.rounds[round];
+        const sample& other = theirs->rounds[round];
+        speed.push_back(mine.rate / other.rate);
+        // Process CPU time counts in ticks; a round without one counts as one.
+        const double tick = 0.001;
+        cpu.push_back(std::max(other.cpu_seconds, tick) / std::max(mine.cpu_seconds, tick));
+        const std::size_t transfers = std::min(mine.transfer_rates.size(), other.transfer_rates.size());
+        for (std::size_t at = 0; at < transfers; ++at) {
+            ours_fastest = std::max(ours_fastest, mine.transfer_rates[at]);
+            theirs_fastest = std::max(theirs_fastest, other.transfer_rates[at]);
+        }
     }
     const auto spread = [](const std::vector<double>& ratios) {
         char text[32];
@@ -262,8 +288,8 @@ void print_pair(const contender& ours, const contender* theirs) {
                       *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
         return std::string(text);
     };
-    std::printf("  %-45s / %-31s %7.2f  %-18s %-18s\n", described(ours).c_str(), described(*theirs).c_str(),
-                ours.fastest / theirs->fastest, spread(speed).c_str(), spread(cpu).c_str());
+    std::printf("  %-46s / %-33s %7.2f  %-18s %-18s\n", described(ours).c_str(), described(*theirs).c_str(),
+                ours_fastest / theirs_fastest, spread(speed).c_str(), spread(cpu).c_str());
 }
 
 // The least time of one contender's transfers in a round.
@@ -282,6 +308,7 @@ void compare(const target& where, const std::string& label, int rounds, bool lib
         std::uint64_t bytes = 0, receives = 0;
         int transfers = 0;
         double seconds = 0, cpu_seconds = 0;
+        std::vector<double> rates;
     };
     for (int round = 0; round < rounds; ++round) {
         std::vector<tally> tallies(contenders.size());
@@ -296,13 +323,17 @@ void compare(const target& where, const std::string& label, int rounds, bool lib
                 const double cpu_before = process_cpu_seconds();
                 LARGE_INTEGER start;
                 QueryPerformanceCounter(&start);
-                contenders[which].bytes = contenders[which].run(where, counts);
+                contender& each = contenders[which];
+                each.bytes = each.run(where, counts);
                 const double seconds = seconds_since(start);
-                contenders[which].fastest = std::max(contenders[which].fastest,
-                                                     contenders[which].bytes / seconds / (1024.0 * 1024.0));
+                const double rate = each.bytes / seconds / (1024.0 * 1024.0);
+                each.fastest = std::max(each.fastest, rate);
+                each.fewest_bytes = std::min(each.fewest_bytes, each.bytes);
+                each.most_bytes = std::max(each.most_bytes, each.bytes);
+                so_far.rates.push_back(rate);
                 so_far.seconds += seconds;
                 so_far.cpu_seconds += process_cpu_seconds() - cpu_before;
-                so_far.bytes += contenders[which].bytes;
+                so_far.bytes += each.bytes;
                 so_far.receives += counts.receives;
                 ++so_far.transfers;
             }
@@ -311,7 +342,7 @@ void compare(const target& where, const std::string& label, int rounds, bool lib
         for (std::size_t at = 0; at < contenders.size(); ++at) {
             const tally& total = tallies[at];
             contenders[at].rounds.push_back({total.bytes / total.seconds / (1024.0 * 1024.0),
-                                             total.cpu_seconds / total.transfers});
+                                             total.cpu_seconds / total.transfers, total.rates});
             contenders[at].receives = total.receives / static_cast<std::uint64_t>(total.transfers);
         }
     }
@@ -324,21 +355,29 @@ void compare(const target& where, const std::string& label, int rounds, bool lib
     }
     std::printf("\n%s: %s (library receive size %u; %d rounds)\n", label.c_str(), where.path.c_str(),
                 static_cast<unsigned>(receive_size), rounds);
-    std::printf("%-44s %8s %8s %8s %10s %10s %12s\n", "contender, read size, body", "fastest", "median", "CPU ms",
+    std::printf("%-46s %8s %8s %8s %10s %10s %12s\n", "contender, read size, body", "fastest", "median", "CPU ms",
                 "pages MiB", "bytes/recv", "body bytes");
-    std::printf("%-44s %8s %8s %8s\n", "", "MiB/s", "MiB/s", "median");
+    std::printf("%-46s %8s %8s %8s\n", "", "MiB/s", "MiB/s", "median");
     for (const contender& each : contenders) {
         const std::string per_receive = each.receives ? std::to_string(each.bytes / each.receives) : std::string("-");
-        std::printf("%-44s %8.1f %8.1f %8.0f %10.2f %10s %12llu\n", described(each).c_str(), each.fastest, each.rate(),
+        std::printf("%-46s %8.1f %8.1f %8.0f %10.2f %10s %12llu\n", described(each).c_str(), each.fastest, each.rate(),
                     each.cpu_seconds() * 1000, each.peak / (1024.0 * 1024.0), per_receive.c_str(),
-                    static_cast<unsigned long long>(each.bytes));
+                    static_cast<unsigned long long>(each.most_bytes));
+    }
+    for (const contender& each : contenders) {
+        if (each.fewest_bytes != each.most_bytes) {
+            std::printf("! %s: the transfers brought from %llu to %llu body bytes\n", described(each).c_str(),
+                        static_cast<unsigned long long>(each.fewest_bytes),
+                        static_cast<unsigned long long>(each.most_bytes));
+        }
     }
     const contender& get = contenders[0];
     const contender& sink = contenders[1];
     std::printf(
-        "pairs that do the same work: the ratio of the fastest transfers; the median (lowest-highest)\n"
-        "of the rounds' ratios of throughput and of CPU time (theirs / ours: above 1, ours takes less)\n");
-    std::printf("  %-45s   %-31s %7s  %-18s %-18s\n", "ours", "theirs", "fastest", "throughput", "CPU time");
+        "pairs that do the same work: the ratio of the fastest transfers, and the median (lowest-highest)\n"
+        "of the rounds' ratios of throughput, all ours / theirs, and of CPU time, theirs / ours: above 1, ours is\n"
+        "the better; a rival of two read sizes at the one of the higher median throughput\n");
+    std::printf("  %-46s   %-33s %7s  %-18s %-18s\n", "ours", "theirs", "fastest", "throughput", "CPU time");
     print_pair(get, best(contenders, "bare recv loop", true, receive_size));
     print_pair(get, best(contenders, "WinHTTP", true));
     print_pair(get, best(contenders, "WinINet", true));
