@@ -18,7 +18,6 @@
 #include "testing/test_support.hpp"
 #include "testing/uninstall_list_sandbox.hpp"
 #include "testing/window_driver.hpp"
-#include "text/unicode.hpp"
 
 namespace {
 
@@ -27,6 +26,7 @@ using vantle::testing::named_event;
 using vantle::testing::own_directory;
 using vantle::testing::read_file;
 using vantle::testing::temporary_path;
+using vantle::testing::wide;
 
 const char* const welcome_page = "http://www.orvanta.example/welcome\n";
 
@@ -41,8 +41,6 @@ bool has_module(HANDLE process, const char* file_name) {
     }
     return false;
 }
-
-std::wstring wide(const std::string& text) { return vantle::unicode::to_wide(text, 0); }
 
 class end_to_end_test : public ::testing::Test {
 protected:

@@ -15,7 +15,6 @@
 #include "testing/test_support.hpp"
 #include "testing/uninstall_list_sandbox.hpp"
 #include "testing/window_driver.hpp"
-#include "text/unicode.hpp"
 
 namespace {
 
@@ -24,8 +23,7 @@ using vantle::testing::named_event;
 using vantle::testing::own_directory;
 using vantle::testing::read_file;
 using vantle::testing::temporary_path;
-
-std::wstring wide(const std::string& text) { return vantle::unicode::to_wide(text, 0); }
+using vantle::testing::wide;
 
 class removal_dialog_test : public ::testing::Test {
 protected:

@@ -24,6 +24,7 @@
 #include "internet/transport/tcp/base.hpp"
 #include "system_clients.hpp"
 #include "testing/memory_sampler.hpp"
+#include "text/search.hpp"
 
 namespace {
 
@@ -135,8 +136,7 @@ transfer bare_recv(reading how) {
                 const std::string::size_type end = head.find("\r\n\r\n");
                 if (end == std::string::npos) continue;
                 in_body = true;
-                std::string lowered = head.substr(0, end + 2);
-                for (char& byte : lowered) byte = static_cast<char>(std::tolower(static_cast<unsigned char>(byte)));
+                const std::string lowered = vantle::to_lower(head.substr(0, end + 2));
                 chunked = lowered.find("\ntransfer-encoding: chunked") != std::string::npos;
                 if (how.keep && !chunked) body.reserve(length_in(lowered));
                 bytes = head.data() + end + 4;

@@ -23,8 +23,7 @@ using vantle::testing::own_directory;
 using vantle::testing::process_fixture;
 using vantle::testing::read_file;
 using vantle::testing::scratch_folder;
-
-std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+using vantle::testing::wide;
 
 // The copy is waited for by counting the job's processes alone, as when the
 // job's notification is lost.

@@ -55,6 +55,10 @@ std::wstring wide_temporary_path(const std::wstring& purpose);
 // UTF-16 text as UTF-8, for comparing with what a program wrote.
 std::string utf8(const std::wstring& text);
 
+// Text of the ANSI code page (paths and command lines the tests build) as
+// UTF-16, for the calls that take it.
+std::wstring wide(const std::string& text);
+
 bool file_exists(const std::string& path);
 
 // The whole content of a file; empty when it cannot be read.
