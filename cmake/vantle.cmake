@@ -6,11 +6,18 @@ function(vantle_warnings target)
     $<$<BOOL:${VANTLE_WARNINGS_AS_ERRORS}>:-Werror>)
 endfunction()
 
-# vantle_library(NAME SOURCES... [DEPENDS libs...])
+# vantle_library(NAME SOURCES... [WINDOWS_SOURCES...] [DEPENDS libs...])
 # A static library of one module; its headers are included as "module/x.hpp".
+# SOURCES are the portable core: they include no Windows header, and the
+# native build (VANTLE_NATIVE) compiles them, and only them, for this machine.
+# WINDOWS_SOURCES need the Windows API and build for Windows only.
 function(vantle_library name)
-  cmake_parse_arguments(arg "" "" "SOURCES;DEPENDS" ${ARGN})
-  add_library(${name} STATIC ${arg_SOURCES})
+  cmake_parse_arguments(arg "" "" "SOURCES;WINDOWS_SOURCES;DEPENDS" ${ARGN})
+  set(sources ${arg_SOURCES})
+  if(NOT VANTLE_NATIVE)
+    list(APPEND sources ${arg_WINDOWS_SOURCES})
+  endif()
+  add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/lib)
   target_link_libraries(${name} PUBLIC ${arg_DEPENDS})
   vantle_warnings(${name})
@@ -29,7 +36,7 @@ function(_vantle_add_gtest test_name target verdict locks)
   endif()
 endfunction()
 
-# vantle_test(NAME SOURCES... [LIBRARIES libs...] [RESOURCE_LOCK locks...] [WIN64] [VERDICT regex])
+# vantle_test(NAME SOURCES... [LIBRARIES libs...] [RESOURCE_LOCK locks...] [WIN64] [PORTABLE] [VERDICT regex])
 # A GoogleTest program, run by CTest in the project's 32-bit Wine prefix and,
 # with WIN64, also in the 64-bit one (as NAME_win64). It passes only when it
 # exits with 0, printed GoogleTest's closing summary and Wine reported no
@@ -37,8 +44,20 @@ endfunction()
 # prefix name it in RESOURCE_LOCK; each prefix has its own. VERDICT is for
 # the harness's own tests, programs that it must judge failed: the test
 # passes only when the harness's output matches the regular expression.
+# A PORTABLE test needs no Windows call: the native build runs it too, under
+# its sanitizers; the native build makes no other test.
 function(vantle_test name)
-  cmake_parse_arguments(arg "WIN64" "VERDICT" "SOURCES;LIBRARIES;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(arg "WIN64;PORTABLE" "VERDICT" "SOURCES;LIBRARIES;RESOURCE_LOCK" ${ARGN})
+  if(VANTLE_NATIVE)
+    if(arg_PORTABLE)
+      add_executable(${name} ${arg_SOURCES})
+      target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} GTest::gmock GTest::gtest_main)
+      vantle_warnings(${name})
+      add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+      set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+    endif()
+    return()
+  endif()
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} GTest::gmock GTest::gtest_main)
   vantle_warnings(${name})

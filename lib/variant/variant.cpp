@@ -46,8 +46,19 @@ void variant::copy_from(const variant& other) {
     kind_ = other.kind_;
 }
 
+namespace {
+
+// strtol clamps at the limits of long, which is wider than int on some
+// systems: the text's number, held to the range of int.
+int held_to_int(long number) {
+    if (number > INT_MAX) return INT_MAX;
+    if (number < INT_MIN) return INT_MIN;
+    return static_cast<int>(number);
+}
+
+}  // namespace
+
 int variant::as_integer() const {
-    // long is 32 bits here, so strtol's clamping at its limits is the 32-bit range.
     switch (kind_) {
     case kind_type::empty: return 0;
     case kind_type::integer: return value_.integer;
@@ -55,8 +66,8 @@ int variant::as_integer() const {
         if (value_.floating >= 2147483647.0f) return INT_MAX;
         if (value_.floating <= -2147483648.0f) return INT_MIN;
         return static_cast<int>(value_.floating);
-    case kind_type::narrow_string: return static_cast<int>(std::strtol(value_.narrow->c_str(), nullptr, 10));
-    case kind_type::wide_string: return static_cast<int>(std::wcstol(value_.wide->c_str(), nullptr, 10));
+    case kind_type::narrow_string: return held_to_int(std::strtol(value_.narrow->c_str(), nullptr, 10));
+    case kind_type::wide_string: return held_to_int(std::wcstol(value_.wide->c_str(), nullptr, 10));
     }
     throw generic("as_integer() failed");
 }

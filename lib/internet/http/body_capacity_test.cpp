@@ -27,7 +27,7 @@ TEST(grown_capacity, never_passes_the_announced_length_nor_the_largest_string) {
         {"520 MiB from 32 MiB", 32 * mib, 32 * mib + 1, 520 * mib, 256 * mib},
         {"520 MiB from 256 MiB", 256 * mib, 256 * mib + 1, 520 * mib, 520 * mib},
         {"no length doubles", 64 * mib, 64 * mib + 1, std::nullopt, 128 * mib},
-        {"no length, near the largest string", 512 * mib, 512 * mib + 1, std::nullopt, most},
+        {"no length, near the largest string", most / 2 + 1, most / 2 + 2, std::nullopt, most},
         {"no length, at the largest string", most - 1, most, std::nullopt, most},
     };
     for (const row& r : rows) {

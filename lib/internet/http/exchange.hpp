@@ -1,76 +1,22 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <optional>
 #include <string>
 
-#include "internet/http/body_capacity.hpp"
 #include "internet/http/request.hpp"
+#include "internet/http/response.hpp"
 
 namespace vantle::internet::http {
 
-// What a server can make an exchange hold, whatever it sends. A response
-// beyond one of them raises invalid_response.
-// A status line, header line or chunk-size line.
-constexpr std::size_t max_line_length = 64 * 1024;
-// All status and header lines of a response, interim ones included, each
-// line end counted as one byte.
-constexpr std::size_t max_head_size = 256 * 1024;
-// Header lines of a response, interim ones included.
-constexpr std::size_t max_header_count = 256;
-
-// What a server answered: the final status, its headers and the body bytes
-// as received (only the chunk framing removed).
-struct response {
-    int status = 0;
-    header_map headers;
-    std::string body;
-};
-
-// The body's length as "Content-Length" announces it; empty without the
-// header. Read as decimal digits after optional white space and a sign, up
-// to the first other byte (none: 0); a negative number is read modulo 2^64,
-// a number beyond 64 bits as the largest one, both beyond any body.
-std::optional<std::uint64_t> announced_length(const header_map& headers);
-
-// Takes a response body piece by piece as it arrives, in place of
-// response::body, so that the body is never held whole.
-class body_sink {
-public:
-    virtual ~body_sink() = default;
-    // The final response's status and headers (its body empty) and the
-    // announced length (none for a chunked body, whose chunks frame it),
-    // once, before the first body byte; also when the body turns out empty.
-    // Does nothing unless overridden.
-    virtual void begin(const response& head, std::optional<std::uint64_t> announced);
-    // The next `count` (at least 1) bytes of the body, valid during the call
-    // only.
-    virtual void write(const char* bytes, std::size_t count) = 0;
-};
-
 // One exchange over a fresh connection to the request's address: writes the
 // request line (`method`, the path, HTTP/1.1), the headers and the body,
-// reads the response and closes the connection, whichever way it ends.
-// Blocks the calling thread; every wait for data is bounded by
+// reads the response (read_response) and closes the connection, whichever
+// way it ends. Blocks the calling thread; every wait for data is bounded by
 // transport::tcp::receive_timeout_milliseconds.
-// A body with "Content-Length" must be exactly that long: more bytes raise
-// closed as soon as they arrive (the whole announced length having been
-// received), and so does a connection reset before the length is met (or
-// at all, without the header). Its storage never passes that length. A
-// chunked body is as long as its chunks say; a "Content-Length" beside the
-// chunks frames nothing and is only reported to the monitor.
-// Raises closed (the connection failed or ended early; when a transport
-// failure was the cause, it is nested in the exception), aborted (the
-// monitor said stop), invalid_response (also for a line or head beyond the
-// limits above), the code-word error of a bad chunk size, the transport's
-// other failures unchanged, and std::length_error for an announced length
-// that the body's string cannot hold.
+// Raises what read_response raises, closed for a connection that fails
+// (the transport's failure nested in it), and the transport's other
+// failures unchanged.
 response exchange(const std::string& method, const request& to_send, monitor_type& monitor);
-// The same with the body handed to `sink` and left out of the response; no
-// length is then too large. The monitor's on_response_body is given an empty
-// text, the count of body bytes so far (modulo 2^32), the piece's length and
-// the announced length (modulo 2^32).
+// The same with the body handed to `sink` (read_response with a sink).
 response exchange(const std::string& method, const request& to_send, monitor_type& monitor, body_sink& sink);
 
 // exchange() with "GET".

@@ -94,7 +94,7 @@ TEST_F(exchange_test, reads_status_lines_and_header_blocks) {
          {{"A", "1"}},
          "C: 3\r\n\r\n"},
         {"names differ in case", "HTTP/1.1 200 OK\r\nSet: 1\r\nSET: 2\r\n\r\n", 200, "", {{"Set", "2"}}, ""},
-        {"a final LF right before the close", "HTTP/1.1 200 OK\r\n\n", 0, "http.closed[]", {}, ""},
+        {"a final LF right before the close", "HTTP/1.1 200 OK\r\n\n", 200, "", {}, ""},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);

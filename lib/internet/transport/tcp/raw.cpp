@@ -1,8 +1,5 @@
 #include "internet/transport/tcp/raw.hpp"
 
-#include <algorithm>
-#include <limits>
-
 namespace vantle::internet::transport::tcp {
 
 void raw::flush() {
@@ -17,11 +14,6 @@ void raw::flush() {
 void raw::fill() {
     char* const free_space = receive_buffer_.prepare(receive_size);
     receive_buffer_.commit(static_cast<std::size_t>(receive(free_space, static_cast<int>(receive_size))));
-}
-
-std::size_t raw::fill_into(char* destination, std::size_t size) {
-    const std::size_t asked = std::min<std::size_t>(size, std::numeric_limits<int>::max());
-    return static_cast<std::size_t>(receive(destination, static_cast<int>(asked)));
 }
 
 int raw::receive(char* buffer, int size) {

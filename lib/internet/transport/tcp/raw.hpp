@@ -10,8 +10,6 @@ class raw : public base {
 public:
     void flush() override;
     void fill() override;
-    // One recv straight into `destination`.
-    std::size_t fill_into(char* destination, std::size_t size) override;
 
 private:
     // The positive count received into `buffer`; raises on 0 or an error.

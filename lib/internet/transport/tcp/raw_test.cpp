@@ -36,14 +36,15 @@ TEST_F(raw_test, connecting_where_nobody_listens_is_refused) {
               "internet.transport.connection_failed.connection_refused[connect() failed]");
 }
 
-TEST_F(raw_test, a_peer_closing_after_a_line_end_delivers_the_line_then_closed) {
+TEST_F(raw_test, a_peer_closing_after_a_line_end_ends_the_line_then_the_stream) {
     loopback_peer peer([](SOCKET connection) { loopback_peer::send_all(connection, "abc\n"); });
     raw stream;
     connect(stream, peer.port());
     std::string line;
+    stream.read_line(line);
+    EXPECT_EQ(line, "abc");
     EXPECT_EQ(what_of([&] { stream.read_line(line); }),
               "internet.transport.connection_failed.connection_closed[recv() failed]");
-    EXPECT_EQ(line, "abc");
     EXPECT_EQ(stream.bytes_received(), 4u);
 }
 
