@@ -79,10 +79,7 @@ TEST(read_line, gives_the_same_lines_at_every_split) {
         "HTTP/1.1 200 OK", "first", "second", "", "third", "", "long " + std::string(9000, 'x'), "last"};
     for (std::size_t piece = 1; piece <= stream_bytes.size(); piece += piece < 64 ? 1 : 997) {
         SCOPED_TRACE(piece);
-        std::deque<std::string> pieces;
-        for (std::size_t at = 0; at < stream_bytes.size(); at += piece)
-            pieces.push_back(stream_bytes.substr(at, piece));
-        scripted_stream source(pieces);
+        scripted_stream source(in_pieces(stream_bytes, piece));
         std::vector<std::string> lines;
         std::string line;
         for (std::size_t i = 0; i < expected.size(); ++i) {
