@@ -1,13 +1,14 @@
 // http_throughput [--library-only] ROUNDS HOST PORT PATH LABEL [PORT PATH LABEL ...]:
 // times one body per target fetched over loopback by the library's HTTP
 // client and by its rivals, each reading at 8 KiB and at the library's
-// receive size and either keeping the body or dropping it, in interleaved
-// rounds. Prints the fastest and the median throughput, the process's CPU
-// time for one body, the peak growth of the pages written and, for the bare
-// loops, what one receive brought; then, for the pairs that do the same
-// work, the ratio of their fastest transfers and the medians of the rounds'
-// ratios of throughput and of CPU time. With --library-only, only the
-// library and the bare loops of its receive size.
+// receive size and either keeping the body or dropping it, and by a bare
+// loop that receives straight into the kept body (the limit of keeping
+// one), in interleaved rounds. Prints the fastest and the median
+// throughput, the process's CPU time for one body, the peak growth of the
+// pages written and, for the bare loops, what one receive brought; then, for
+// the pairs that do the same work, the ratio of their fastest transfers and
+// the medians of the rounds' ratios of throughput and of CPU time. With
+// --library-only, only the library and the bare loops of its receive size.
 #include <winsock2.h>
 
 #include <algorithm>
@@ -32,9 +33,11 @@ using namespace vantle::internet;
 using transport::tcp::receive_size;
 
 // A transfer returns the body bytes it received; the bare loops also count
-// their receives, which tell how much one receive brought.
+// their receives, which tell how much one receive brought. A contender that
+// has no form for the target's response declines it, and sits it out.
 struct transfer_counts {
     std::uint64_t receives = 0;
+    bool declined = false;
 };
 using transfer = std::function<std::uint64_t(const target&, transfer_counts&)>;
 
@@ -99,25 +102,33 @@ private:
     bool skip_line_end_ = false;
 };
 
+// A connection to `where` with the request sent by hand, or INVALID_SOCKET.
+SOCKET requested(const target& where) {
+    const SOCKET connection = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(where.port);
+    address.sin_addr.s_addr = inet_addr(where.host.c_str());
+    if (connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        closesocket(connection);
+        return INVALID_SOCKET;
+    }
+    const std::string request = "GET " + where.path + " HTTP/1.1\r\nConnection: close\r\nHost: " + where.host + ":" +
+                                std::to_string(where.port) + "\r\n\r\n";
+    send(connection, request.data(), static_cast<int>(request.size()), 0);
+    return connection;
+}
+
 // The request by hand, then recv() of `how.size` bytes into one buffer until
 // the close. The head is found and read for its length and framing; chunks
 // are decoded; only body bytes are counted. Keeping, every piece of the body
-// is appended to one string, reserved for the announced length: what
-// keeping a body in a string costs at least.
+// is appended to one string, reserved for the announced length: the copy out
+// of a receive buffer that the library makes too, one more than
+// bare_recv_into_body's.
 transfer bare_recv(reading how) {
     return [how](const target& where, transfer_counts& counts) -> std::uint64_t {
-        const SOCKET connection = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(where.port);
-        address.sin_addr.s_addr = inet_addr(where.host.c_str());
-        if (connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            closesocket(connection);
-            return 0;
-        }
-        const std::string request = "GET " + where.path + " HTTP/1.1\r\nConnection: close\r\nHost: " + where.host +
-                                    ":" + std::to_string(where.port) + "\r\n\r\n";
-        send(connection, request.data(), static_cast<int>(request.size()), 0);
+        const SOCKET connection = requested(where);
+        if (connection == INVALID_SOCKET) return 0;
         std::vector<char> buffer(how.size);
         std::string head, body;
         bool in_body = false, chunked = false;
@@ -153,6 +164,58 @@ transfer bare_recv(reading how) {
     };
 }
 
+// What keeping a body in a string costs at least: the string sized once to
+// the announced length, each recv() of at most `read_size` bytes straight
+// into the part not yet filled, so that only the body bytes that came with
+// the head are copied (sizing writes each byte of the string once, which no
+// string can avoid). Then up to the close, counting any bytes past the length
+// as the other loops do. A chunked body has no length to size the string
+// to: it declines.
+transfer bare_recv_into_body(std::size_t read_size) {
+    return [read_size](const target& where, transfer_counts& counts) -> std::uint64_t {
+        const SOCKET connection = requested(where);
+        if (connection == INVALID_SOCKET) return 0;
+        std::vector<char> buffer(read_size);
+        std::string head;
+        std::string::size_type end = std::string::npos;
+        while (end == std::string::npos) {
+            const int count = recv(connection, buffer.data(), static_cast<int>(buffer.size()), 0);
+            if (count <= 0) {
+                closesocket(connection);
+                return 0;
+            }
+            ++counts.receives;
+            head.append(buffer.data(), static_cast<std::size_t>(count));
+            end = head.find("\r\n\r\n");
+        }
+        const std::string lowered = vantle::to_lower(head.substr(0, end + 2));
+        if (lowered.find("\ntransfer-encoding: chunked") != std::string::npos) {
+            counts.declined = true;
+            closesocket(connection);
+            return 0;
+        }
+        std::string body(length_in(lowered), '\0');
+        const std::size_t with_head = head.size() - end - 4;
+        std::size_t filled = std::min(with_head, body.size());
+        body.replace(0, filled, head, end + 4, filled);
+        std::uint64_t total = with_head;
+        while (filled < body.size()) {
+            const int count = recv(connection, &body[filled],
+                                   static_cast<int>(std::min(read_size, body.size() - filled)), 0);
+            if (count <= 0) break;
+            ++counts.receives;
+            filled += static_cast<std::size_t>(count);
+            total += static_cast<std::size_t>(count);
+        }
+        for (int count; (count = recv(connection, buffer.data(), static_cast<int>(buffer.size()), 0)) > 0;) {
+            ++counts.receives;
+            total += static_cast<std::size_t>(count);
+        }
+        closesocket(connection);
+        return total;
+    };
+}
+
 // One round's figures of one contender.
 struct sample {
     double rate;                         // MiB/s
@@ -176,6 +239,7 @@ struct contender {
     std::size_t peak = 0;  // bytes, in the sampled round
     std::uint64_t bytes = 0;
     std::uint64_t receives = 0;  // per transfer, on average in the last round; 0 for those that do not count them
+    bool declined = false;       // of the target: no figures
     double rate() const {
         return median_of([](const sample& each) { return each.rate; });
     }
@@ -200,6 +264,7 @@ std::vector<contender> contenders_for(bool library_only) {
     std::vector<contender> all = {
         {"library get", receive_size, true, library_get},
         {"library get, body to a sink", receive_size, false, library_sink},
+        {"bare recv loop, into the body", receive_size, true, bare_recv_into_body(receive_size)},
     };
     // The same loop twice: the ratio of the two is what this machine's noise
     // alone makes of a pair that does the same work.
@@ -262,8 +327,13 @@ const contender* best(const std::vector<contender>& all, const std::string& name
 // round weighs on both sides.
 void print_pair(const contender& ours, const contender* theirs) {
     if (!theirs) return;
+    if (theirs->declined) {
+        std::printf("  %-46s / %-44s no figures: no form for this response\n", described(ours).c_str(),
+                    described(*theirs).c_str());
+        return;
+    }
     if (ours.most_bytes == 0 || theirs->most_bytes == 0) {
-        std::printf("  %-46s / %-33s no figures: a transfer failed\n", described(ours).c_str(),
+        std::printf("  %-46s / %-44s no figures: a transfer failed\n", described(ours).c_str(),
                     described(*theirs).c_str());
         return;
     }
@@ -288,7 +358,7 @@ void print_pair(const contender& ours, const contender* theirs) {
                       *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
         return std::string(text);
     };
-    std::printf("  %-46s / %-33s %7.2f  %-18s %-18s\n", described(ours).c_str(), described(*theirs).c_str(),
+    std::printf("  %-46s / %-44s %7.2f  %-18s %-18s\n", described(ours).c_str(), described(*theirs).c_str(),
                 ours_fastest / theirs_fastest, spread(speed).c_str(), spread(cpu).c_str());
 }
 
@@ -317,16 +387,20 @@ void compare(const target& where, const std::string& label, int rounds, bool lib
             for (std::size_t at = 0; at < contenders.size(); ++at) {
                 const std::size_t which = turn % 2 ? contenders.size() - 1 - at : at;
                 tally& so_far = tallies[which];
-                if (so_far.seconds >= minimum_round_seconds) continue;
+                contender& each = contenders[which];
+                if (so_far.seconds >= minimum_round_seconds || each.declined) continue;
                 any = true;
                 transfer_counts counts;
                 const double cpu_before = process_cpu_seconds();
                 LARGE_INTEGER start;
                 QueryPerformanceCounter(&start);
-                contender& each = contenders[which];
                 each.bytes = each.run(where, counts);
                 const double seconds = seconds_since(start);
-                const double rate = each.bytes / seconds / (1024.0 * 1024.0);
+                if (counts.declined) {
+                    each.declined = true;
+                    continue;
+                }
+                const double rate = static_cast<double>(each.bytes) / seconds / (1024.0 * 1024.0);
                 each.fastest = std::max(each.fastest, rate);
                 each.fewest_bytes = std::min(each.fewest_bytes, each.bytes);
                 each.most_bytes = std::max(each.most_bytes, each.bytes);
@@ -341,12 +415,14 @@ void compare(const target& where, const std::string& label, int rounds, bool lib
         }
         for (std::size_t at = 0; at < contenders.size(); ++at) {
             const tally& total = tallies[at];
-            contenders[at].rounds.push_back({total.bytes / total.seconds / (1024.0 * 1024.0),
+            if (contenders[at].declined) continue;
+            contenders[at].rounds.push_back({static_cast<double>(total.bytes) / total.seconds / (1024.0 * 1024.0),
                                              total.cpu_seconds / total.transfers, total.rates});
             contenders[at].receives = total.receives / static_cast<std::uint64_t>(total.transfers);
         }
     }
     for (contender& each : contenders) {
+        if (each.declined) continue;
         vantle::testing::memory_sampler memory;
         transfer_counts counts;
         each.run(where, counts);
@@ -359,13 +435,17 @@ void compare(const target& where, const std::string& label, int rounds, bool lib
                 "pages MiB", "bytes/recv", "body bytes");
     std::printf("%-46s %8s %8s %8s\n", "", "MiB/s", "MiB/s", "median");
     for (const contender& each : contenders) {
+        if (each.declined) {
+            std::printf("%-46s %s\n", described(each).c_str(), "   -- declined: no form for this response");
+            continue;
+        }
         const std::string per_receive = each.receives ? std::to_string(each.bytes / each.receives) : std::string("-");
         std::printf("%-46s %8.1f %8.1f %8.0f %10.2f %10s %12llu\n", described(each).c_str(), each.fastest, each.rate(),
                     each.cpu_seconds() * 1000, each.peak / (1024.0 * 1024.0), per_receive.c_str(),
                     static_cast<unsigned long long>(each.most_bytes));
     }
     for (const contender& each : contenders) {
-        if (each.fewest_bytes != each.most_bytes) {
+        if (!each.declined && each.fewest_bytes != each.most_bytes) {
             std::printf("! %s: the transfers brought from %llu to %llu body bytes\n", described(each).c_str(),
                         static_cast<unsigned long long>(each.fewest_bytes),
                         static_cast<unsigned long long>(each.most_bytes));
@@ -377,7 +457,8 @@ void compare(const target& where, const std::string& label, int rounds, bool lib
         "pairs that do the same work: the ratio of the fastest transfers, and the median (lowest-highest)\n"
         "of the rounds' ratios of throughput, all ours / theirs, and of CPU time, theirs / ours: above 1, ours is\n"
         "the better; a rival of two read sizes at the one of the higher median throughput\n");
-    std::printf("  %-46s   %-33s %7s  %-18s %-18s\n", "ours", "theirs", "fastest", "throughput", "CPU time");
+    std::printf("  %-46s   %-44s %7s  %-18s %-18s\n", "ours", "theirs", "fastest", "throughput", "CPU time");
+    print_pair(get, best(contenders, "bare recv loop, into the body", true));
     print_pair(get, best(contenders, "bare recv loop", true, receive_size));
     print_pair(get, best(contenders, "WinHTTP", true));
     print_pair(get, best(contenders, "WinINet", true));

@@ -4,7 +4,6 @@
 // flushed to disk and renamed only when the whole body has arrived, so a
 // failed or interrupted download never leaves a partial FILE.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +24,8 @@
 #include "internet/environment/guard.hpp"
 #include "internet/http/exchange.hpp"
 #include "internet/transport/tcp/base.hpp"
+#include "sync/mutex.hpp"
+#include "sync/scope.hpp"
 #include "text/search.hpp"
 #include "text/unicode.hpp"
 
@@ -38,8 +39,9 @@ enum exit_code { done = 0, network_failed = 1, wrong_usage = 2, http_error = 3, 
 // Redirects followed for one download before it fails.
 constexpr int max_redirects = 10;
 // The most of a body that is not kept (a redirect's, an error's) that is
-// read to its end: a server that sends more, or never ends, is not waited
-// for.
+// read to its end: a server that sends more ends the download there. One
+// that stops sending is waited for as any receive is, up to 30 s of silence
+// (transport::tcp::receive_timeout_milliseconds), at each hop of redirects.
 constexpr std::uint64_t max_dropped_body_bytes = std::uint64_t{1024} * 1024;
 
 std::string usage() {
@@ -277,18 +279,35 @@ private:
     std::uint64_t received_ = 0;
 };
 
-// The temporary file that a console control event (Ctrl-C, Ctrl-Break, a
-// closed console) removes, while `download_armed` is set. The handler runs
-// on a thread of its own: the name is written before arming and lives as
-// long as the process, so the handler never reads a freed one.
-wchar_t interrupted_download[MAX_PATH];
-std::atomic<bool> download_armed{false};
+// How far the download to a file has come, as the console control handler
+// must know it. The handler runs on a thread of its own while the main thread
+// runs on, so both read and write the stage and the temporary name only while
+// they hold download_lock: each step of the file's life (the temporary file
+// made, the target replaced, the temporary file removed) happens wholly
+// before or wholly after the handler's look. Neither the lock nor the name is
+// ever freed, so a handler that runs while the process exits still finds them.
+enum class download_stage {
+    none,       // no temporary file: none made yet, or it has been removed
+    staged,     // the temporary file exists under temporary_download
+    committed,  // the temporary file has replaced the target
+};
+vantle::mutex& download_lock = *new vantle::mutex;
+download_stage stage_now = download_stage::none;
+wchar_t temporary_download[MAX_PATH];
 
-// Calls only what is safe on any thread at any moment: no C runtime, whose
-// locks the stopped main thread may hold, and no process exit that would
-// run the runtime's clean-up.
+// Before the target is replaced, removes the temporary file and ends the
+// process with exit 5, the target left as it was. Once it is replaced, only
+// the report is left to do: the event counts as handled and the program ends
+// as it would have without it (a closed console still ends the process when
+// the handler returns, with the target complete). Waits for nothing but
+// download_lock, which the main thread holds only across file system calls:
+// no C runtime, which the main thread may be inside with its locks held, and
+// no exit that would run the runtime's clean-up while the main thread uses
+// what it destroys.
 BOOL WINAPI on_console_event(DWORD) {
-    if (download_armed.load()) DeleteFileW(interrupted_download);
+    const vantle::scope held(&download_lock);
+    if (stage_now == download_stage::committed) return TRUE;
+    if (stage_now == download_stage::staged) DeleteFileW(temporary_download);
     static const char message[] = "\nfetch: interrupted\n";
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), message, sizeof message - 1, &written, nullptr);
@@ -322,7 +341,8 @@ void check_replaceable(const std::wstring& target) {
 
 // The file under a temporary name beside the target until commit(); the
 // destructor removes it when the download did not complete, and so does a
-// console control event meanwhile.
+// console control event meanwhile. One at a time: it keeps its stage in the
+// handler's globals.
 class staged_file {
 public:
     explicit staged_file(const std::wstring& target) : target_(target) {
@@ -333,28 +353,31 @@ public:
             throw failure{file_failed, "cannot write " + shown(target) + ": not a file name"};
         }
         const std::wstring folder(full, name);
-        wchar_t temporary[MAX_PATH];
-        if (!GetTempFileNameW(folder.c_str(), L"fet", 0, temporary)) {
-            throw failure{file_failed,
-                          "cannot write in the folder of " + shown(target) + ": " + system_message(GetLastError())};
+        {
+            // GetTempFileNameW makes the file with its name: staged in the
+            // same step, so that no event finds a file it does not know of.
+            const vantle::scope held(&download_lock);
+            if (!GetTempFileNameW(folder.c_str(), L"fet", 0, temporary_download)) {
+                const DWORD error = GetLastError();
+                throw failure{file_failed,
+                              "cannot write in the folder of " + shown(target) + ": " + system_message(error)};
+            }
+            stage_now = download_stage::staged;
+            temporary_ = temporary_download;
         }
-        temporary_ = temporary;
         // Shared for deletion, so that the control handler can remove it while
         // it is open.
-        file_.reset(CreateFileW(temporary, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, TRUNCATE_EXISTING,
+        file_.reset(CreateFileW(temporary_.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, TRUNCATE_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file_) {
             const DWORD error = GetLastError();
-            DeleteFileW(temporary);
+            discard();
             throw failure{file_failed, "cannot write " + shown(temporary_) + ": " + system_message(error)};
         }
-        lstrcpynW(interrupted_download, temporary, MAX_PATH);
-        download_armed = true;
     }
     ~staged_file() {
-        download_armed = false;
         file_.reset();
-        if (!committed_) DeleteFileW(temporary_.c_str());
+        discard();
     }
     staged_file(const staged_file&) = delete;
     staged_file& operator=(const staged_file&) = delete;
@@ -362,24 +385,36 @@ public:
     HANDLE handle() const { return file_.get(); }
 
     // On disk first, then under the target's name: a crash never leaves a
-    // complete-looking target that is not.
+    // complete-looking target that is not. An event during the flush still
+    // removes the file; one during the rename waits for it and then finds
+    // the target replaced.
     void commit() {
         if (!FlushFileBuffers(file_.get())) {
-            throw failure{file_failed, "cannot write " + shown(target_) + ": " + system_message(GetLastError())};
+            const DWORD error = GetLastError();
+            throw failure{file_failed, "cannot write " + shown(target_) + ": " + system_message(error)};
         }
         file_.reset();
+        const vantle::scope held(&download_lock);
         if (!MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            throw failure{file_failed, "cannot write " + shown(target_) + ": " + system_message(GetLastError())};
+            const DWORD error = GetLastError();
+            throw failure{file_failed, "cannot write " + shown(target_) + ": " + system_message(error)};
         }
-        committed_ = true;
-        download_armed = false;
+        stage_now = download_stage::committed;
     }
 
 private:
+    // Removes the temporary file unless it has been committed; unstaged in the
+    // same step, so that an event meanwhile still finds it or finds it gone.
+    static void discard() {
+        const vantle::scope held(&download_lock);
+        if (stage_now != download_stage::staged) return;
+        DeleteFileW(temporary_download);
+        stage_now = download_stage::none;
+    }
+
     std::wstring target_;
     std::wstring temporary_;
     vantle::unique_handle file_;
-    bool committed_ = false;
 };
 
 // The message for a connection that ended the exchange, from the transport
