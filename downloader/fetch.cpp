@@ -78,7 +78,7 @@ std::string shown(const std::wstring& path) { return vantle::unicode::to_narrow_
 // "localhost:/x", "file:///x").
 std::string command_line_scheme(const std::string& url) {
     const std::string scheme = http::scheme_of(url);
-    if (scheme.empty()) return scheme;
+    if (scheme.empty()) return "";
     const std::string::size_type port_start = scheme.size() + 1;
     const std::string::size_type port_end = std::min(url.find_first_of("/?#", port_start), url.size());
     const bool port = port_end > port_start && url.find_first_not_of("0123456789", port_start) >= port_end;

@@ -102,10 +102,8 @@ std::string remove_dot_segments(const std::string& path) {
     while (at < path.size()) {
         if (input_starts("../")) {
             at += 3;
-        } else if (input_starts("./")) {
-            at += 2;
-        } else if (input_starts("/./")) {
-            at += 2;  // leaves the second '/'
+        } else if (input_starts("./") || input_starts("/./")) {
+            at += 2;  // of "/./", leaves the second '/'
         } else if (input_is("/.")) {
             output += '/';
             break;
