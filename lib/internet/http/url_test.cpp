@@ -205,8 +205,8 @@ TEST(resolve_reference, reads_references_as_the_generic_syntax_does) {
         // Targets that must not read back as having an authority or a
         // scheme they do not have (the first two found by fuzzing).
         {"H:", ".///", "H:/.//"},
-        {"http:/a/b", "..//g", "http:/.//g"},
         {"../T:./u//se", "../T:./u//se", "./T:./u/T:./u//se"},
+        {"http:/a/b", "..//g", "http:/.//g"},
         {"b", "./c:d", "./c:d"},
     };
     for (const row& r : rows) {
