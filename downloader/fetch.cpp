@@ -73,34 +73,38 @@ std::string system_message(DWORD code) {
 
 std::string shown(const std::wstring& path) { return vantle::unicode::to_narrow_with_replacement(path, CP_UTF8); }
 
-// The scheme that starts `url`, lowered: a letter, then letters, digits,
-// '+', '-' or '.', then "://" straight after. Empty when there is none, so
-// "localhost:8080/x" and a "://" later in the URL name no scheme.
-std::string scheme_of(const std::string& url) {
-    const auto is_letter = [](char byte) { return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z'); };
-    if (url.empty() || !is_letter(url[0])) return "";
-    std::string::size_type end = 1;
-    while (end < url.size() && (is_letter(url[end]) || (url[end] >= '0' && url[end] <= '9') || url[end] == '+' ||
-                                url[end] == '-' || url[end] == '.')) {
-        ++end;
-    }
-    return url.compare(end, 3, "://") == 0 ? vantle::to_lower(url.substr(0, end)) : "";
+// The scheme of a URL given on the command line. Without "//" a name and a
+// port ("localhost:8080/x") would read as the scheme "localhost": here a ':'
+// followed by digits up to the end, '/', '?' or '#' is a port, and the name
+// before it a host. Any other text before a ':' is a scheme ("mailto:x",
+// "localhost:/x", "file:///x").
+std::string command_line_scheme(const std::string& url) {
+    const std::string scheme = http::scheme_of(url);
+    if (scheme.empty()) return "";
+    const std::string::size_type port_start = scheme.size() + 1;
+    const std::string::size_type port_end = std::min(url.find_first_of("/?#", port_start), url.size());
+    const bool port = port_end > port_start && url.find_first_not_of("0123456789", port_start) >= port_end;
+    return port ? "" : scheme;
 }
 
-// A URL that the library will read as written: http:// or no scheme, a
-// host without a user name and a port from 1 to 65535 (the library reads
-// other port texts modulo 65536). Raises `code` with the reason otherwise.
-http::url_parts checked_url(const std::string& url, exit_code code) {
-    const std::string scheme = scheme_of(url);
+// The parts of a URL that the library will read as written: `scheme` http
+// or none, a host without a user name and a port from 1 to 65535 (the
+// library reads other port texts modulo 65536). Raises `code` with the
+// reason otherwise.
+http::url_parts checked_url(const std::string& url, const std::string& scheme, exit_code code) {
     if (!scheme.empty() && scheme != "http") {
         throw failure{code, "unsupported scheme \"" + scheme + "\": only http:// URLs can be fetched"};
     }
-    // The server part: after the scheme, up to the path. A user name there
-    // ("user@" or "user:password@") is not read as one by the library.
-    const std::size_t server_start = scheme.empty() ? 0 : scheme.size() + 3;
-    const std::string server = url.substr(server_start, url.find('/', server_start) - server_start);
-    if (server.find('@') != std::string::npos) throw failure{code, "user names in URLs are not supported"};
+    // "http:" without "//" names no server ("http:g").
+    if (!scheme.empty() && !vantle::starts_with(vantle::to_lower(url), "http://")) {
+        throw failure{code, "no host in the URL"};
+    }
     http::url_parts parts = http::dissect_url(url);
+    // The library reads no user name: "user@" stays in the host, and
+    // "user:password@" puts the password and the host in the port text.
+    if (vantle::contains(parts.host, "@") || vantle::contains(parts.port_text, "@")) {
+        throw failure{code, "user names in URLs are not supported"};
+    }
     if (parts.host.empty()) throw failure{code, "no host in the URL"};
     // A ':' with nothing after it reads as port 0.
     if (!parts.port_text.empty() || parts.port != 80) {
@@ -116,43 +120,6 @@ http::url_parts checked_url(const std::string& url, exit_code code) {
 // The host and port as the URL names them, for messages.
 std::string server_of(const http::url_parts& parts) {
     return parts.port_text.empty() ? parts.host : parts.host + ":" + parts.port_text;
-}
-
-// `path` without its "." and ".." segments.
-std::string without_dot_segments(const std::string& path) {
-    std::string kept;
-    std::string::size_type at = 0;
-    while (at < path.size()) {
-        const std::string::size_type end = std::min(path.find('/', at + 1), path.size());
-        const std::string segment = path.substr(at, end - at);  // with its leading '/'
-        if (segment == "/..") {
-            kept.erase(std::min(kept.rfind('/'), kept.size()));
-            if (end == path.size()) kept += '/';
-        } else if (segment == "/.") {
-            if (end == path.size()) kept += '/';
-        } else {
-            kept += segment;
-        }
-        at = end;
-    }
-    return kept.empty() ? "/" : kept;
-}
-
-// `location` resolved against the URL it came from: an absolute URL as it
-// stands, "//host/..." with http:, a path on the same server, and a
-// relative reference beside the current path.
-std::string resolved(const http::url_parts& from, const std::string& location) {
-    if (!scheme_of(location).empty()) return location;
-    if (location.compare(0, 2, "//") == 0) return "http:" + location;
-    const std::string server = "http://" + server_of(from);
-    const std::string path = from.path.substr(0, from.path.find('?'));
-    if (location.empty()) return server + from.path;
-    if (location[0] == '?') return server + path + location;
-    if (location[0] == '#') return server + from.path;
-    const std::string query_start = location.substr(0, location.find_first_of("?#"));
-    const std::string rest = location.substr(query_start.size());
-    const std::string joined = location[0] == '/' ? query_start : path.substr(0, path.rfind('/') + 1) + query_start;
-    return server + without_dot_segments(joined) + rest;
 }
 
 bool is_redirect(int status) {
@@ -484,15 +451,22 @@ options read_command_line(int argc, char** argv) {
     return chosen;
 }
 
+// The request for one hop of the download, with a failed lookup as this
+// program's failure.
+http::request request_for(const http::url_parts& parts, http::path_bytes bytes) {
+    try {
+        return http::request(parts, bytes);
+    } catch (const address::host_not_found&) {
+        throw failure{network_failed, "host not found: " + parts.host};
+    }
+}
+
 // One exchange of the download, with its failures as this program's.
-http::response exchange_once(const std::string& url, const http::url_parts& parts, head_printer& head,
+http::response exchange_once(const http::request& to_send, const http::url_parts& parts, head_printer& head,
                              download_sink& body) {
     const std::string server = server_of(parts);
     try {
-        const http::request to_send(url);
         return http::get(to_send, head, body);
-    } catch (const address::host_not_found&) {
-        throw failure{network_failed, "host not found: " + parts.host};
     } catch (const http::closed& closed) {
         body.end_line();
         throw failure{network_failed, why_closed(closed, head, body, server)};
@@ -513,15 +487,17 @@ http::response exchange_once(const std::string& url, const http::url_parts& part
 }
 
 int fetch(const options& chosen) {
-    http::url_parts parts = checked_url(chosen.url, wrong_usage);
+    // The one reading of each URL: the checks, the request and the base of
+    // the next redirect all take these parts.
+    http::url_parts parts = checked_url(chosen.url, command_line_scheme(chosen.url), wrong_usage);
     std::unique_ptr<staged_file> file;
     if (!chosen.file.empty()) file = std::make_unique<staged_file>(chosen.file);
     environment::guard network;
     head_printer head(chosen.verbose);
     download_sink body(file ? file->handle() : GetStdHandle(STD_OUTPUT_HANDLE), chosen.keep_errors);
 
-    std::string url = chosen.url;
-    http::response answer = exchange_once(url, parts, head, body);
+    http::request to_send = request_for(parts, http::path_bytes::ansi_text);
+    http::response answer = exchange_once(to_send, parts, head, body);
     for (int redirects = 0; is_redirect(answer.status); ++redirects) {
         const auto location = answer.headers.find("Location");
         if (location == answer.headers.end() || location->second.empty()) {
@@ -532,16 +508,19 @@ int fetch(const options& chosen) {
             throw failure{network_failed,
                           "more than " + std::to_string(max_redirects) + " redirects, the last to " + location->second};
         }
-        url = resolved(parts, location->second);
+        // Against the URL as it was requested: its path escaped, as the
+        // Location's bytes are taken.
+        const std::string url = http::resolve_reference("http://" + server_of(parts) + to_send.path, location->second);
         try {
-            parts = checked_url(url, network_failed);
+            parts = checked_url(url, http::scheme_of(url), network_failed);
         } catch (const failure& refused) {
             throw failure{network_failed, "cannot follow the redirect to " + url + ": " + refused.message};
         }
         if (chosen.verbose) std::fprintf(stderr, "redirected (%d) to %s\n", answer.status, url.c_str());
         head.restart();
         body.restart();
-        answer = exchange_once(url, parts, head, body);
+        to_send = request_for(parts, http::path_bytes::as_sent);
+        answer = exchange_once(to_send, parts, head, body);
     }
     body.end_line();
 

@@ -123,6 +123,37 @@ run "a user name" 2 '^fetch: user names in URLs are not supported$' "http://user
 run "a user name and a password" 2 '^fetch: user names in URLs are not supported$' "http://user:secret@127.0.0.1/"
 run "a ':' without a port" 2 '^fetch: the port "" is not a number from 1 to 65535$' "http://127.0.0.1:/x"
 
+# URLs as the generic syntax reads them: the host ends at '/', '?' or '#', a
+# scheme is any name before a ':' but a command line's "name:digits", and a
+# Location's bytes are escaped once, as the server sent them. The Node.js
+# server's /?QUERY and /echo/ answer the request target they saw, and
+# /location/X?LOCATION redirects to LOCATION's bytes.
+fetched_target() { test "$(cat "$work/target")" = "$1"; }
+run "a query without a path" 0 '^fetched 5 bytes' "$node?x=1#top" "$(windows_path "$work/target")"
+check "a query without a path is the root's, without the fragment" fetched_target "/?x=1"
+run "a query after a name and a port" 0 '^fetched 5 bytes' "localhost:$VANTLE_NODE_PORT?x=1" \
+  "$(windows_path "$work/target")"
+check "a query after a name and a port is the root's" fetched_target "/?x=1"
+run "an '@' in the query" 0 '^fetched 7 bytes' "$node?x=a@b" "$(windows_path "$work/target")"
+check "an '@' in the query is sent" fetched_target "/?x=a@b"
+run "a redirect to a server and a query" 0 '^fetched 5 bytes' \
+  "$node/location/x?%2F%2F127.0.0.1%3A$VANTLE_NODE_PORT%3Fx%3D1" "$(windows_path "$work/target")"
+check "a redirect to a server and a query asks for the root" fetched_target "/?x=1"
+run "a redirect to mailto:" 1 \
+  '^fetch: cannot follow the redirect to mailto:someone@example.com: unsupported scheme "mailto"' \
+  "$node/location/x?mailto%3Asomeone%40example.com" "$(windows_path "$work/mailto")"
+check "a redirect to mailto: leaves no file" test ! -e "$work/mailto"
+run "mailto: on the command line" 2 '^fetch: unsupported scheme "mailto": only http:// URLs can be fetched$' \
+  "mailto:someone@example.com"
+run "a Location in UTF-8" 0 '^fetched 15 bytes' "$node/location/x?%2Fecho%2Fcaf%C3%A9" \
+  "$(windows_path "$work/target")"
+check "a Location's bytes are escaped once" fetched_target "/echo/caf%c3%a9"
+# A command line is this machine's text: é is converted to UTF-8 for the
+# first request, and a relative Location is read against the path sent.
+run "a relative Location after a path of this machine's text" 0 '^fetched 20 bytes' "$node/location/café?%3F" \
+  "$(windows_path "$work/target")"
+check "a relative Location keeps the path as it was sent" fetched_target "/location/caf%c3%a9?"
+
 # A target that cannot be replaced is found before connecting: the server
 # named would refuse, which would end with 1.
 echo "read-only" >"$work/read-only"

@@ -54,6 +54,20 @@ const server = http.createServer((request, response) => {
     response.writeHead(301, { 'Location': `http://${request.headers.host}/${words[2]}`, 'Content-Length': 0 });
     return response.end();
   }
+  // URL cases: GET /?QUERY and GET /echo/ANYTHING answer 200 with the
+  // request target, as it arrived, as the body. GET /location/ANYTHING?LOCATION
+  // answers 302 with the Location LOCATION, each %XX of it one byte, written
+  // as those bytes (and with an empty LOCATION echoes the target too).
+  if (request.url.startsWith('/?') || words[1] === 'echo' ||
+      (words[1] === 'location' && /\?$/.test(request.url))) {
+    response.writeHead(200, { 'Content-Length': Buffer.byteLength(request.url) });
+    return response.end(request.url);
+  }
+  if (words[1] === 'location' && request.url.includes('?')) {
+    const location = request.url.slice(request.url.indexOf('?') + 1)
+      .replace(/%([0-9A-Fa-f]{2})/g, (_, hex) => String.fromCharCode(parseInt(hex, 16)));
+    return request.socket.end(Buffer.from(`HTTP/1.1 302 Found\r\nLocation: ${location}\r\nContent-Length: 0\r\n\r\n`, 'latin1'));
+  }
   const file = path.join(folder, path.basename(decodeURIComponent(request.url)));
   fs.readFile(file, (error, data) => {
     if (error) {

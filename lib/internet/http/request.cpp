@@ -8,10 +8,10 @@ namespace {
 
 // Control bytes, the space and every byte above 0x7F become "%" and two
 // lower-case digits; everything else, "%" included, passes unchanged.
-std::string percent_encode(const std::string& utf8) {
+std::string percent_encode(const std::string& bytes) {
     std::string escaped;
-    escaped.reserve(utf8.size());
-    for (const char byte : utf8) {
+    escaped.reserve(bytes.size());
+    for (const char byte : bytes) {
         const auto value = static_cast<unsigned char>(byte);
         if (value <= 0x20 || value >= 0x80) {
             escaped += '%';
@@ -25,10 +25,11 @@ std::string percent_encode(const std::string& utf8) {
 
 }  // namespace
 
-request::request(std::string url) {
-    const url_parts parts = dissect_url(std::move(url));
+request::request(std::string url) : request(dissect_url(std::move(url)), path_bytes::ansi_text) {}
+
+request::request(const url_parts& parts, path_bytes bytes) {
     address = ::vantle::internet::address::ip4(parts.host, parts.port);
-    path = percent_encode(unicode::to_utf8(parts.path));
+    path = percent_encode(bytes == path_bytes::ansi_text ? unicode::to_utf8(parts.path) : parts.path);
     // A server that builds an absolute redirect from "Host" needs the port
     // to send the client back to the same one.
     headers["Host"] = parts.port == 80 ? parts.host : parts.host + ":" + std::to_string(parts.port);

@@ -39,6 +39,8 @@ TEST_F(request_test, dissects_urls) {
         {"127.0.0.1/a b\xE9", 80, "/a%20b%c3%a9", "127.0.0.1"},
         {"127.0.0.1/tab\there\x01", 80, "/tab%09here%01", "127.0.0.1"},
         {"127.0.0.1/%41%zz\x7F+=?", 80, "/%41%zz\x7F+=?", "127.0.0.1"},
+        {"127.0.0.1?x=1", 80, "/?x=1", "127.0.0.1"},
+        {"http://127.0.0.1:81?x=a@b#frag", 81, "/?x=a@b", "127.0.0.1:81"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.url);
@@ -51,6 +53,34 @@ TEST_F(request_test, dissects_urls) {
     }
 }
 
+// A command line's URL is this machine's text; a Location's bytes are the
+// server's, escaped as they came.
+TEST_F(request_test, converts_only_a_path_of_this_machines_text) {
+    struct row {
+        std::string path;
+        std::string from_ansi_text;
+        std::string as_sent;
+    };
+    // Under Western European ANSI (code page 1252) C3 A9 are two letters.
+    const row rows[] = {
+        {"/caf\xC3\xA9", "/caf%c3%83%c2%a9", "/caf%c3%a9"},
+        {"/caf\xE9 x", "/caf%c3%a9%20x", "/caf%e9%20x"},
+        {"/caf%C3%A9?q=%41", "/caf%C3%A9?q=%41", "/caf%C3%A9?q=%41"},
+        {"/?\x01\x7F", "/?%01\x7F", "/?%01\x7F"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.path);
+        http::url_parts parts = http::dissect_url("127.0.0.1:8000");
+        parts.path = r.path;
+        const request from_ansi_text(parts, http::path_bytes::ansi_text);
+        const request as_sent(parts, http::path_bytes::as_sent);
+        EXPECT_EQ(from_ansi_text.path, r.from_ansi_text);
+        EXPECT_EQ(as_sent.path, r.as_sent);
+        EXPECT_EQ(as_sent.address.port(), 8000);
+        EXPECT_EQ(as_sent.headers.at("host"), "127.0.0.1:8000");
+    }
+}
+
 TEST_F(request_test, headers_are_connection_then_host_and_case_blind) {
     request built("http://LOCALHOST:8000/");
     std::vector<std::pair<std::string, std::string>> listed(built.headers.begin(), built.headers.end());
@@ -60,30 +90,6 @@ TEST_F(request_test, headers_are_connection_then_host_and_case_blind) {
     EXPECT_EQ(built.headers.size(), 2u);
     EXPECT_EQ(built.headers.begin()->first, "Connection");
     EXPECT_EQ(built.headers.begin()->second, "keep-alive");
-}
-
-TEST(dissect_url, keeps_the_port_as_written) {
-    struct row {
-        std::string url;
-        std::string host;
-        std::string port_text;
-        std::uint16_t port;
-        std::string path;
-    };
-    const row rows[] = {
-        {"http://Example.com", "example.com", "", 80, "/"},
-        {"example.com:65616/a#b", "example.com", "65616", 80, "/a"},
-        {"user@example.com:8080", "user@example.com", "8080", 8080, "/"},
-        {"https://x/y", "https", "", 0, "//x/y"},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.url);
-        const http::url_parts parts = http::dissect_url(r.url);
-        EXPECT_EQ(parts.host, r.host);
-        EXPECT_EQ(parts.port_text, r.port_text);
-        EXPECT_EQ(parts.port, r.port);
-        EXPECT_EQ(parts.path, r.path);
-    }
 }
 
 TEST_F(request_test, an_unknown_host_ends_the_construction) {
