@@ -55,8 +55,9 @@ public:
         std::size_t scanned = 0;
         std::string_view bytes = connection_.peek();
         for (;;) {
+            // No line end within the limit, or none at all (npos).
             const std::size_t end = bytes.find_first_of("\r\n", scanned);
-            if (end == std::string_view::npos || end > max_line_length) {
+            if (end > max_line_length) {
                 if (bytes.size() > max_line_length) {
                     throw invalid_response("line longer than " + std::to_string(max_line_length) +
                                            " bytes: " + readable_start(bytes.substr(0, max_line_length)));
@@ -71,7 +72,7 @@ public:
                 bytes = connection_.peek_more();
                 continue;
             }
-            const std::string text(bytes.substr(0, end));
+            std::string text(bytes.substr(0, end));
             if (bytes[end] == '\r') {
                 if (bytes[end + 1] != '\n') {
                     throw invalid_response("a CR without LF after: " + readable_start(text));

@@ -20,7 +20,7 @@ constexpr std::size_t max_line_length = 64 * 1024;
 // All status and header lines of a response, interim ones included, each
 // line end counted as one byte.
 constexpr std::size_t max_head_size = 256 * 1024;
-// Header lines of a response, interim ones included.
+// Header lines of a response, interim ones and continuation lines included.
 constexpr std::size_t max_header_count = 256;
 
 // What a server answered: the final status, its headers and the body bytes
@@ -75,15 +75,15 @@ public:
 // name.
 //
 // A body with "Content-Length" must be exactly that long: more bytes raise
-// closed as soon as they arrive (the whole announced length having been
-// received), and so does an end before the length is met. Every
-// "Content-Length" must be decimal digits of the same number, at most 2^64
-// - 1 (invalid_response otherwise). Its storage never passes that length.
-// Without a length and without chunks, the body ends when the server
-// closes the connection; a reset or the receive time-out leaves it cut
-// (closed). A chunked body is as long as its chunks say; a
-// "Content-Length" beside the chunks frames nothing, is not checked and
-// is only reported to the monitor.
+// closed as soon as they arrive, and so does an end of the stream before
+// the length is met; once it is met, the server's close, a reset or the
+// receive time-out ends it whole. Every "Content-Length" must be decimal
+// digits of one and the same number below 2^64 (invalid_response
+// otherwise); the body's storage never passes it. Without a length and
+// without chunks, only the server's close ends the body whole: a reset or
+// the receive time-out leaves it cut (closed). A chunked body is as long
+// as its chunks say; a "Content-Length" beside the chunks frames nothing,
+// is not checked and is only reported to the monitor.
 //
 // Raises closed (the stream failed or ended early; the stream's failure is
 // nested in it), aborted (the monitor said stop), invalid_response (also

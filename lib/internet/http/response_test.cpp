@@ -53,7 +53,7 @@ std::string verdict_of(const std::string& bytes, std::size_t piece, stream_end e
         std::string shown = std::to_string(answer.status);
         http::header_map told;
         for (const auto& [name, value] : monitor.told) {
-            shown += " [" + name + "=" + value + "]";
+            shown.append(" [").append(name).append("=").append(value).append("]");
             told[name] = value;
         }
         if (told != answer.headers) return "the headers differ from what the monitor was told";
