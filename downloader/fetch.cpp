@@ -397,6 +397,13 @@ std::string why_closed(const http::closed& closed, const head_printer& head, con
     } catch (const tcp::network_unreachable&) {
         return "network unreachable: " + server;
     } catch (const tcp::connection_timed_out&) {
+        // Without a length, only the server's close would have said that the
+        // body was whole.
+        if (body.head_complete() && !body.announced()) {
+            return vantle::format(
+                "%s went silent for %lu seconds before closing the connection; the body may be incomplete",
+                server.c_str(), transport::tcp::receive_timeout_milliseconds / 1000);
+        }
         return vantle::format("timed out: %s sent nothing for %lu seconds", server.c_str(),
                               transport::tcp::receive_timeout_milliseconds / 1000);
     } catch (const tcp::connection_reset&) {
@@ -473,12 +480,11 @@ http::response exchange_once(const http::request& to_send, const http::url_parts
     } catch (const http::invalid_response& invalid) {
         body.end_line();
         throw failure{network_failed, "the response of " + server + " cannot be read: " + invalid.what()};
-    } catch (const vantle::coding::translate::invalid_codeword& codeword) {
+    } catch (const http::chunk_extension&) {
         body.end_line();
-        // The library reads chunk sizes as bare hexadecimal numbers.
-        if (std::string(codeword.what()).find("0x3B") != std::string::npos) {
-            throw failure{network_failed, server + " used a chunk extension, which this client does not read"};
-        }
+        throw failure{network_failed, server + " used a chunk extension, which this client does not read"};
+    } catch (const vantle::coding::translate::invalid_codeword&) {
+        body.end_line();
         throw failure{network_failed, server + " sent a chunk size that is not a hexadecimal number"};
     } catch (...) {
         body.end_line();

@@ -112,6 +112,38 @@ run "a chunk extension" 1 "^fetch: 127.0.0.1:$VANTLE_NODE_PORT used a chunk exte
 run "an empty header value" 0 '^fetched 5 bytes' "$node/raw/empty-value" "$(windows_path "$work/empty-value")"
 check "an empty header value leaves the body alone" test "$(cat "$work/empty-value")" = hello
 
+# Heads as HTTP/1.1 reads them, and a body that the server leaves unended.
+run "a redirect with LF line ends" 0 '^fetched 3145851 bytes' "$node/raw/lf-redirect" "$(windows_path "$work/lf")"
+check "the LF redirect's target is whole" cmp -s "$www/medium.bin" "$work/lf"
+run "a CR without LF" 1 \
+  "^fetch: the response of 127.0.0.1:$VANTLE_NODE_PORT cannot be read: .*a CR without LF after: HTTP/1.1 200 OK" \
+  "$node/raw/bare-cr" "$(windows_path "$work/bare-cr")"
+check "a CR without LF leaves no file" test ! -e "$work/bare-cr"
+run "a folded header" 0 '^X-Long: a b$' --verbose "$node/raw/folded" "$(windows_path "$work/folded")"
+check "a folded header leaves the body alone" test "$(cat "$work/folded")" = hello
+run "a header line without a colon" 1 'cannot be read: http.invalid_response\[Server test\]$' \
+  "$node/raw/no-colon" "$(windows_path "$work/no-colon")"
+check "a line without a colon leaves no file" test ! -e "$work/no-colon"
+run "a Location between a tab and spaces" 0 '^fetched 3145851 bytes' "$node/raw/tab-location"
+run "a status of one digit" 1 'cannot be read: http.invalid_response\[HTTP/1.1 2 OK\]$' \
+  "$node/raw/short-status" "$(windows_path "$work/short-status")"
+check "a status of one digit leaves no file" test ! -e "$work/short-status"
+run "a 204 and stray bytes" 0 '^fetched 0 bytes' "$node/raw/no-content" "$(windows_path "$work/no-content")"
+check "a 204 gives an empty file" test -e "$work/no-content" -a ! -s "$work/no-content"
+run "two different lengths" 1 'cannot be read: http.invalid_response\[Content-Length given twice, as 5 and 6\]$' \
+  "$node/raw/two-lengths" "$(windows_path "$work/two-lengths")"
+check "two different lengths leave no file" test ! -e "$work/two-lengths"
+run "a length that is no number" 1 'cannot be read: .*Content-Length is no decimal number.*: crap\]$' \
+  "$node/raw/crap-length"
+run "a chunk extension after a space" 1 \
+  "^fetch: 127.0.0.1:$VANTLE_NODE_PORT used a chunk extension, which this client does not read\$" \
+  "$node/raw/spaced-chunk-extension"
+# The one case that waits out the 30-second receive time-out.
+run "a body without a length that stalls" 1 \
+  "^fetch: 127.0.0.1:$VANTLE_NODE_PORT went silent for 30 seconds before closing the connection; the body may be incomplete\$" \
+  "$node/stalled-body" "$(windows_path "$work/stalled")"
+check "a stalled body leaves no file" test ! -e "$work/stalled"
+
 # URLs are checked before anything is sent.
 run "no scheme, :// in the query" 0 '^fetched 3145851 bytes' "127.0.0.1:$VANTLE_NGINX_PORT/medium.bin?next=http://y"
 run "no scheme, a name, :// in the query" 0 '^fetched 3145851 bytes' \

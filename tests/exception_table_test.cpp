@@ -124,6 +124,7 @@ const std::vector<row>& table() {
          transport_root | connection_root},
         {"translate", raiser<tr::generic>(), translate_root},
         {"translate.invalid_codeword", raiser<tr::invalid_codeword>(), translate_root},
+        {"translate.invalid_codeword.chunk_extension", raiser<http::chunk_extension>(), translate_root},
     };
     return rows;
 }

@@ -2,7 +2,9 @@
 // tests: GET /NAME answers the file NAME in pieces of 1,000 bytes, with no
 // Content-Length, so Node frames the body in chunks. GET /truncated/NAME
 // announces the file's length, sends half of it and breaks the connection.
-// GET /silent is never answered. GET /pieces/NAME announces the file's
+// GET /silent is never answered. GET /stalled-body sends a head without a
+// length and 1,000 bytes, then nothing for 35 s (past the client's receive
+// time-out), then 1,000 bytes more, and closes. GET /pieces/NAME announces the file's
 // length and sends it in writes of 1,460 bytes (one Ethernet segment's
 // payload) with Nagle's algorithm off, each after the last has gone, as a
 // real network delivers it; /pieces/chunked/NAME does the same in chunks.
@@ -27,11 +29,29 @@ const raw = {
   'chunk-extension': 'HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;name=value\r\nhello\r\n0\r\n\r\n',
   'empty-value': 'HTTP/1.1 200 OK\r\nX-Empty:\r\nContent-Length: 5\r\n\r\nhello',
   'empty-location': 'HTTP/1.1 302 Found\r\nLocation:\r\nContent-Length: 0\r\n\r\n',
+  // Heads as HTTP/1.1 reads them: line ends, header lines, status, length.
+  'lf-redirect': 'HTTP/1.1 302 Found\nLocation: /medium.bin\nContent-Length: 0\n\n',
+  'bare-cr': 'HTTP/1.1 200 OK\r\rContent-Length: 4\r\n\r\nEvil',
+  'folded': 'HTTP/1.1 200 OK\r\nX-Long: a\r\n b\r\nContent-Length: 5\r\n\r\nhello',
+  'no-colon': 'HTTP/1.1 200 OK\r\nServer test\r\nContent-Length: 5\r\n\r\nhello',
+  'tab-location': 'HTTP/1.1 302 Found\r\nLocation:\t/medium.bin   \r\nContent-Length: 0\r\n\r\n',
+  'short-status': 'HTTP/1.1 2 OK\r\nContent-Length: 2\r\n\r\nhi',
+  'no-content': 'HTTP/1.1 204 No Content\r\n\r\nstray bytes',
+  'two-lengths': 'HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello!',
+  'crap-length': 'HTTP/1.1 200 OK\r\nContent-Length: crap\r\n\r\nhello',
+  'spaced-chunk-extension': 'HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5 ;x=y\r\nhello\r\n0\r\n\r\n',
 };
 
 const [folder, portFile] = process.argv.slice(2);
 const server = http.createServer((request, response) => {
   if (request.url === '/silent') return;
+  if (request.url === '/stalled-body') {
+    const socket = request.socket;
+    socket.write('HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n' + 'a'.repeat(1000));
+    const rest = setTimeout(() => socket.destroyed || socket.end('b'.repeat(1000)), 35000);
+    socket.on('close', () => clearTimeout(rest));
+    return;
+  }
   const words = request.url.split('/');
   if (words[1] === 'raw') return request.socket.end(raw[words[2]] || 'HTTP/1.1 404 Not Found\r\n\r\n');
   if (words[1] === 'redirect' && words[3] !== '0') {

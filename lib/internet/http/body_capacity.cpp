@@ -1,6 +1,7 @@
 #include "internet/http/body_capacity.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace vantle::internet::http {
 
@@ -12,7 +13,10 @@ std::size_t grown_capacity(std::size_t capacity, std::size_t needed, std::option
         // A step to half the length or beyond goes to the length: the last
         // copy is then of less than half the length, not of nearly all of it,
         // and a body moves at most once for each eightfold step below that.
-        return static_cast<std::size_t>(step >= *announced / 2 ? *announced : step);
+        const std::uint64_t grown = step >= *announced / 2 ? *announced : step;
+        // Compared before the conversion: a size_t of 32 bits would cut a
+        // length above 4 GiB.
+        return static_cast<std::size_t>(std::min<std::uint64_t>(grown, max_size));
     }
     const std::size_t doubled = capacity > max_size / 2 ? max_size : capacity * 2;
     return std::max(needed, doubled);
@@ -20,6 +24,7 @@ std::size_t grown_capacity(std::size_t capacity, std::size_t needed, std::option
 
 void set_capacity(std::string& body, std::size_t capacity) {
     if (capacity < body.size() || capacity == body.capacity()) return;
+    if (capacity > body.max_size()) throw std::length_error("a body's capacity beyond the largest string");
     std::string fresh;
     // An empty string's reserve is exact only from twice its inline room;
     // below that, the sized constructor is.

@@ -21,13 +21,17 @@ constexpr std::size_t announced_growth_factor = 8;
 // bytes, now at `capacity`, as the string `max_size` allows. With an
 // announced length (which `needed` never passes) it grows by
 // announced_growth_factor, straight to the length once a step reaches half
-// of it, and never passes it; without one it doubles, up to `max_size`.
+// of it, and never passes it; without one it doubles. `needed` is at most
+// `max_size`, and the capacity never passes `max_size`, whatever the
+// length.
 std::size_t grown_capacity(std::size_t capacity, std::size_t needed, std::optional<std::uint64_t> announced,
                            std::size_t max_size);
 
 // Gives `body` a capacity of exactly `capacity` (at least its size), keeping
 // its bytes. This library's reserve() raises a request below twice the
 // current capacity to twice it; a fresh string takes the size it is asked.
+// Raises std::length_error, the body unchanged, for a capacity beyond
+// body.max_size().
 void set_capacity(std::string& body, std::size_t capacity);
 
 }  // namespace vantle::internet::http

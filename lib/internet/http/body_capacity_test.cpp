@@ -1,5 +1,8 @@
 #include "internet/http/body_capacity.hpp"
 
+#include <stdexcept>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,6 +19,7 @@ TEST(grown_capacity, never_passes_the_announced_length_nor_the_largest_string) {
         std::size_t needed;
         std::optional<std::uint64_t> announced;
         std::size_t grown;
+        std::size_t max_size = std::string().max_size();
     };
     const row rows[] = {
         {"room enough", 8 * mib, 8 * mib, 65 * mib + 1, 8 * mib},
@@ -29,10 +33,14 @@ TEST(grown_capacity, never_passes_the_announced_length_nor_the_largest_string) {
         {"no length doubles", 64 * mib, 64 * mib + 1, std::nullopt, 128 * mib},
         {"no length, near the largest string", most / 2 + 1, most / 2 + 2, std::nullopt, most},
         {"no length, at the largest string", most - 1, most, std::nullopt, most},
+        {"a step to a length beyond the largest string", 32 * mib, 32 * mib + 1, 65 * mib + 1, 40 * mib, 40 * mib},
+        {"a step of eight beyond the largest string", 4 * mib, 4 * mib + 1, 65 * mib + 1, 20 * mib, 20 * mib},
+        // A size_t of 32 bits held the length modulo 2^32: 1 byte.
+        {"a length of 4 GiB + 1", 512 * mib, 512 * mib + 1, (std::uint64_t{4} << 30) + 1, 600 * mib, 600 * mib},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        EXPECT_EQ(grown_capacity(r.capacity, r.needed, r.announced, most), r.grown);
+        EXPECT_EQ(grown_capacity(r.capacity, r.needed, r.announced, r.max_size), r.grown);
     }
 }
 
@@ -48,6 +56,10 @@ TEST(set_capacity, gives_exactly_the_capacity_asked_and_keeps_the_bytes) {
         EXPECT_EQ(body.capacity(), asked + 1);
         EXPECT_EQ(body, "some bytes");
     }
+    std::string kept = "kept";
+    EXPECT_THROW(set_capacity(kept, kept.max_size() + 1), std::length_error);
+    EXPECT_EQ(kept, "kept");
+
     std::string longer(40, 'x');
     set_capacity(longer, 20);
     EXPECT_EQ(longer, std::string(40, 'x')) << "a capacity below the size changes nothing";

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -74,25 +73,25 @@ TEST_F(exchange_test, reads_status_lines_and_header_blocks) {
         {"empty lines first", "\r\n\n\r\nHTTP/1.1  204   No Content\r\n\r\n", 204, "", {}, ""},
         {"lower case status line", "http/1.1 200 OK\r\n\r\n", 0, "http.invalid_response[http/1.1 200 OK]", {}, ""},
         {"one word", "HTTP/1.1\r\n\r\n", 0, "http.invalid_response[HTTP/1.1]", {}, ""},
-        {"colon without space", "HTTP/1.1 200 OK\r\nA:1\r\nB: 2 \t\r\n\r\n", 200, "", {{"A", "1"}, {"B", "2 \t"}}, ""},
+        {"colon without space", "HTTP/1.1 200 OK\r\nA:1\r\nB: 2 \t\r\n\r\n", 200, "", {{"A", "1"}, {"B", "2"}}, ""},
         {"empty values are headers",
          "HTTP/1.1 200 OK\r\nA: 1\r\nB: : \r\nEmpty:\r\nC: 3\r\n\r\n",
          200,
          "",
          {{"A", "1"}, {"B", ""}, {"C", "3"}, {"Empty", ""}},
          ""},
-        {"a line without a name ends the block",
+        {"a line that starts with a space continues the header",
          "HTTP/1.1 200 OK\r\nA: 1\r\n : :\r\nC: 3\r\n\r\n",
          200,
          "",
-         {{"A", "1"}},
-         "C: 3\r\n\r\n"},
-        {"a line without a colon ends the block",
+         {{"A", "1 : :"}, {"C", "3"}},
+         ""},
+        {"a line without a colon is invalid",
          "HTTP/1.1 200 OK\r\nA: 1\r\nno colon\r\nC: 3\r\n\r\n",
-         200,
-         "",
-         {{"A", "1"}},
-         "C: 3\r\n\r\n"},
+         0,
+         "http.invalid_response[no colon]",
+         {},
+         ""},
         {"names differ in case", "HTTP/1.1 200 OK\r\nSet: 1\r\nSET: 2\r\n\r\n", 200, "", {{"Set", "2"}}, ""},
         {"a final LF right before the close", "HTTP/1.1 200 OK\r\n\n", 200, "", {}, ""},
     };
@@ -171,13 +170,14 @@ TEST_F(exchange_test, interim_responses_leave_only_the_final_head) {
     }
 }
 
-TEST_F(exchange_test, switching_protocols_is_a_final_response) {
+// The request never asks to switch protocols, and what follows a 101 is no
+// HTTP/1.1 body.
+TEST_F(exchange_test, switching_protocols_unasked_is_invalid) {
     scripted_server server("HTTP/1.1 101 Switching Protocols\r\nUpgrade: other\r\n\r\nother bytes");
     std::string failure;
     const http::response answer = fetch(server, failure);
-    EXPECT_EQ(failure, "");
-    EXPECT_EQ(answer.status, 101);
-    EXPECT_EQ(answer.body, "other bytes");
+    EXPECT_EQ(failure, "http.invalid_response[101 Switching Protocols, which the request did not ask for]");
+    EXPECT_EQ(answer.body, "");
 }
 
 TEST_F(exchange_test, an_announced_length_must_be_met_at_the_end) {
@@ -225,7 +225,7 @@ TEST_F(exchange_test, chunked_bodies_lose_their_framing) {
         {"capitals select chunks", "CHUNKED", "3\r\nabc\r\n0\r\n", "", "abc"},
         {"leading zeros", "chunked", "00000000000000000003\r\nabc\r\n0\r\n\r\n", "", "abc"},
         {"extension", "chunked", "4;name=value\r\nWiki\r\n0\r\n\r\n",
-         "translate.invalid_codeword[Invalid Codeword 0x3B]", ""},
+         "translate.invalid_codeword.chunk_extension[Invalid Codeword 0x3B]", ""},
         {"two codings", "gzip, chunked", "0\r\n\r\n", "http.invalid_response[unsupported transfer-encoding]", ""},
         {"a size beyond 64 bits", "chunked", "10000000000000000\r\nabc\r\n0\r\n\r\n",
          "http.invalid_response[10000000000000000]", ""},
@@ -401,27 +401,6 @@ TEST_F(exchange_test, a_body_with_a_length_never_has_more_capacity_than_its_leng
     }
 }
 
-TEST_F(exchange_test, announced_lengths_are_read_one_way) {
-    struct row {
-        const char* text;
-        std::optional<std::uint64_t> length;
-    };
-    const row rows[] = {
-        {"5", 5},
-        {" \t 7 bytes", 7},
-        {"+3", 3},
-        {"4294967296", 4294967296u},
-        {"99999999999999999999999", std::numeric_limits<std::uint64_t>::max()},
-        {"-1", std::numeric_limits<std::uint64_t>::max()},
-        {"none", 0},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.text);
-        EXPECT_EQ(http::announced_length(http::header_map{{"content-LENGTH", r.text}}), r.length);
-    }
-    EXPECT_EQ(http::announced_length(http::header_map{{"Server", "x"}}), std::nullopt);
-}
-
 // Tells each call, so that the order shows.
 class head_first_sink : public http::body_sink {
 public:
@@ -485,14 +464,28 @@ TEST_F(exchange_test, a_monitor_can_abort_on_the_first_piece) {
     EXPECT_TRUE(server.closed_by_client) << "the connection stays open after the abort";
 }
 
-TEST_F(exchange_test, without_length_or_close_the_body_ends_with_the_receive_timeout) {
-    scripted_server server("HTTP/1.1 200 OK\r\n\r\npartial", 45000);
-    std::string failure;
+// Waits out the whole 30-second receive time-out, which only a real socket
+// gives: without a length, a server that goes silent without closing has
+// not said that the body is whole, so the body is cut, not complete.
+TEST_F(exchange_test, without_length_or_close_the_receive_timeout_cuts_the_body) {
+    scripted_server server("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\npartial", 45000);
+    std::string failure, nested;
     const DWORD start = GetTickCount();
-    const http::response answer = fetch(server, failure);
-    EXPECT_GE(GetTickCount() - start, transport::tcp::receive_timeout_milliseconds - 1000);
-    EXPECT_EQ(failure, "");
-    EXPECT_EQ(answer.body, "partial");
+    try {
+        http::get(http::request(server.url()));
+    } catch (const http::closed& cut) {
+        failure = cut.what();
+        try {
+            std::rethrow_if_nested(cut);
+        } catch (const std::exception& inner) {
+            nested = inner.what();
+        }
+    }
+    const DWORD waited = GetTickCount() - start;
+    server.finish();
+    EXPECT_GE(waited, transport::tcp::receive_timeout_milliseconds - 1000);
+    EXPECT_EQ(failure, "http.closed[]");
+    EXPECT_EQ(nested, "internet.transport.connection_failed.connection_timed_out[recv() failed]");
 }
 
 }  // namespace

@@ -37,6 +37,18 @@ std::string headers_for_head_of(std::size_t size) {
     return block;
 }
 
+// Fold lines of one header, each end counted as one byte, `size` bytes
+// together.
+std::string folds_for(std::size_t size) {
+    const std::size_t lines = (size + 60000) / 60001;
+    std::string block;
+    for (std::size_t i = 0; i < lines; ++i) {
+        const std::size_t share = size / lines + (i == 0 ? size % lines : 0);
+        block += padded(" " + std::to_string(i) + " ", share - 1) + "\r\n";
+    }
+    return block;
+}
+
 std::string headers_counted(std::size_t count) {
     std::string block;
     for (std::size_t i = 0; i < count; ++i) block += "X-" + std::to_string(i) + ": v\r\n";
@@ -67,6 +79,19 @@ TEST_F(hostile_server_test, limits_hold_just_above_and_not_just_below) {
         {"status line, limit + 1", long_status + "\r\n\r\nbody", overlong(long_status)},
         {"header line, limit - 1", status_200 + padded("X-Long: ", line - 1) + "\r\n\r\nbody", ""},
         {"header line, limit + 1", status_200 + long_header + "\r\n\r\nbody", overlong(long_header)},
+        {"fold line, limit - 1", status_200 + "X-A: a\r\n" + padded(" b", line - 1) + "\r\n\r\nbody", ""},
+        {"fold line, limit + 1", status_200 + "X-A: a\r\n" + padded(" b", line + 1) + "\r\n\r\nbody",
+         overlong(padded(" b", line + 1))},
+        {"header count with a fold, limit",
+         status_200 + headers_counted(http::max_header_count - 1) + " folded\r\n\r\nbody", ""},
+        {"header count with a fold, limit + 1",
+         status_200 + headers_counted(http::max_header_count) + " folded\r\n\r\nbody",
+         "http.invalid_response[more than 256 header lines]"},
+        {"head size with folds, limit",
+         status_200 + "X-A: a\r\n" + folds_for(http::max_head_size - status_200.size() - 7) + "\r\nbody", ""},
+        {"head size with folds, limit + 1",
+         status_200 + "X-A: a\r\n" + folds_for(http::max_head_size - status_200.size() - 7 + 1) + "\r\nbody",
+         "http.invalid_response[response head longer than 262144 bytes]"},
         {"header count, limit", status_200 + headers_counted(http::max_header_count) + "\r\nbody", ""},
         {"header count, limit + 1", status_200 + headers_counted(http::max_header_count + 1) + "\r\nbody",
          "http.invalid_response[more than 256 header lines]"},
@@ -153,7 +178,7 @@ TEST_F(hostile_server_test, a_length_the_body_cannot_hold_fails_before_any_body_
         std::string failure;
     };
     const row rows[] = {
-        {"-1", "Content-Length beyond the body's capacity"},
+        {"18446744073709551615", "Content-Length beyond the body's capacity"},
         {std::to_string(most + 1), "Content-Length beyond the body's capacity"},
         {std::to_string(most), "http.closed[]"},  // only the reservation is capped
     };

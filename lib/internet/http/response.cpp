@@ -1,17 +1,16 @@
 #include "internet/http/response.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "coding/translate.hpp"
 #include "text/search.hpp"
-#include "variant/variant.hpp"
 
 namespace vantle::internet::http {
 namespace {
@@ -29,32 +28,91 @@ void go_on(bool answer) {
     throw closed("");
 }
 
-// The start of an overlong line, short enough for a message and with its
-// unprintable bytes shown as '?'.
-std::string readable_start(const std::string& line) {
-    std::string start = line.substr(0, 64);
+// The start of a line, short enough for a message and with its unprintable
+// bytes shown as '?'; "..." marks a line that was cut.
+std::string readable_start(std::string_view line) {
+    constexpr std::size_t shown = 64;
+    std::string start(line.substr(0, shown));
     for (char& byte : start) {
         if (byte < 0x20 || byte > 0x7E) byte = '?';
     }
-    return start + "...";
+    return line.size() > shown ? start + "..." : start;
 }
 
-// Reads lines of at most max_line_length bytes; with a budget (the head's),
-// all lines together, each end counted as one byte, stay within it.
-class line_reader {
+bool is_blank(char byte) { return byte == ' ' || byte == '\t'; }
+
+// The lines of a response, read straight from the stream's buffer, each of
+// at most max_line_length bytes. A line ends at CR LF, LF or LF CR. Nothing
+// is read beyond an LF until more of the response is needed: the CR of an
+// LF CR is dropped then, by the next line or by rest_of_line_end() before
+// body bytes, so a stream that ends right after an LF has ended the line.
+class line_source {
 public:
-    explicit line_reader(stream& connection, std::optional<std::size_t> budget = std::nullopt)
-        : connection_(connection), budget_(budget) {}
+    explicit line_source(stream& connection) : connection_(connection) {}
 
     std::string line() {
-        std::string text;
-        if (!connection_.read_line(text, max_line_length)) {
-            throw invalid_response("line longer than " + std::to_string(max_line_length) +
-                                   " bytes: " + readable_start(text));
+        rest_of_line_end();
+        std::size_t scanned = 0;
+        std::string_view bytes = connection_.peek();
+        for (;;) {
+            // No line end within the limit, or none at all (npos).
+            const std::size_t end = bytes.find_first_of("\r\n", scanned);
+            if (end > max_line_length) {
+                if (bytes.size() > max_line_length) {
+                    throw invalid_response("line longer than " + std::to_string(max_line_length) +
+                                           " bytes: " + readable_start(bytes.substr(0, max_line_length)));
+                }
+                scanned = bytes.size();
+                bytes = connection_.peek_more();
+                continue;
+            }
+            if (bytes[end] == '\r' && end + 1 == bytes.size()) {
+                // The byte after a CR decides; an end of the stream here cuts the response.
+                scanned = end;
+                bytes = connection_.peek_more();
+                continue;
+            }
+            std::string text(bytes.substr(0, end));
+            if (bytes[end] == '\r') {
+                if (bytes[end + 1] != '\n') {
+                    throw invalid_response("a CR without LF after: " + readable_start(text));
+                }
+                connection_.consume(end + 2);
+            } else {
+                connection_.consume(end + 1);
+                after_lf_ = true;
+            }
+            return text;
         }
+    }
+
+    // Drops the CR of an LF CR line end; called before bytes that follow a
+    // line are read. Waits for a byte when none is buffered.
+    void rest_of_line_end() {
+        if (!after_lf_) return;
+        after_lf_ = false;
+        if (connection_.peek().front() == '\r') connection_.consume(1);
+    }
+
+    stream& connection() { return connection_; }
+
+private:
+    stream& connection_;
+    bool after_lf_ = false;
+};
+
+// The head's lines: all of them together, interim responses' included, each
+// end counted as one byte, stay within max_head_size, and header lines
+// (continuations included) within max_header_count.
+class head_lines {
+public:
+    explicit head_lines(line_source& lines) : lines_(lines) {}
+
+    std::string line() {
+        std::string text = lines_.line();
         bytes_ += text.size() + 1;
-        if (budget_ && bytes_ > *budget_) {
-            throw invalid_response("response head longer than " + std::to_string(*budget_) + " bytes");
+        if (bytes_ > max_head_size) {
+            throw invalid_response("response head longer than " + std::to_string(max_head_size) + " bytes");
         }
         return text;
     }
@@ -63,52 +121,130 @@ public:
         while (text.empty()) text = line();
         return text;
     }
+    void count_header_line() {
+        if (++header_lines_ > max_header_count) {
+            throw invalid_response("more than " + std::to_string(max_header_count) + " header lines");
+        }
+    }
 
 private:
-    stream& connection_;
-    std::optional<std::size_t> budget_;
+    line_source& lines_;
     std::size_t bytes_ = 0;
+    std::size_t header_lines_ = 0;
 };
 
 // 1xx responses other than 101 (which switches protocols) announce that the
 // final response is still to come.
 bool is_interim(int status) { return status >= 100 && status < 200 && status != 101; }
 
-// A header line: the name before the first ':', and the value from the
-// first byte after it that is neither ':' nor a space (empty when there is
-// none). A line without ':', or with nothing but ':' and spaces, is no
-// header: it ends the block.
-bool read_header(const std::string& line, std::string& name, std::string& value) {
-    const std::string::size_type colon = line.find(':');
-    if (colon == std::string::npos || line.find_first_not_of(": ") == std::string::npos) return false;
-    name = line.substr(0, colon);
-    const std::string::size_type value_start = line.find_first_not_of(": ", colon);
-    value = value_start == std::string::npos ? std::string() : line.substr(value_start);
-    return true;
+// 204 and 304 never have a body, whatever their headers say.
+bool has_no_body(int status) { return status == 204 || status == 304; }
+
+// The status of a status line: its second word, exactly three digits.
+int status_of(const std::string& status_line) {
+    if (!starts_with(status_line, "HTTP/1")) throw invalid_response(status_line);
+    const std::vector<std::string> words = split(status_line, " ");
+    if (words.size() < 2) throw invalid_response(status_line);
+    const std::string& code = words[1];
+    if (code.size() != 3 || code.find_first_not_of("0123456789") != std::string::npos) {
+        throw invalid_response(status_line);
+    }
+    return std::stoi(code);
 }
 
-// Reads status lines and header blocks until a final response.
-void read_head(stream& connection, response& answer, monitor_type& monitor) {
-    line_reader head(connection, max_head_size);
-    std::size_t header_lines = 0;
+// A header line's name and value: the name before the first ':', at least
+// one byte; the value after the ':' and any ':', space or tab right after
+// it, without its trailing spaces and tabs. Any other line is no header
+// and raises invalid_response with the line.
+std::pair<std::string, std::string> header_of(const std::string& line) {
+    const std::string::size_type colon = line.find(':');
+    if (colon == std::string::npos || colon == 0) throw invalid_response(readable_start(line));
+    const std::string::size_type value_start = line.find_first_not_of(": \t", colon);
+    if (value_start == std::string::npos) return {line.substr(0, colon), std::string()};
+    const std::string::size_type value_end = line.find_last_not_of(" \t") + 1;
+    return {line.substr(0, colon), line.substr(value_start, value_end - value_start)};
+}
+
+// The text of a continuation line, without the spaces and tabs around it.
+std::string continued_text(const std::string& line) {
+    const std::string::size_type start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) return std::string();
+    return line.substr(start, line.find_last_not_of(" \t") + 1 - start);
+}
+
+// Reads status lines and header blocks until a final response, and returns
+// the values of its "Content-Length" headers, in order.
+std::vector<std::string> read_head(line_source& source, response& answer, monitor_type& monitor) {
+    head_lines head(source);
+    std::vector<std::string> lengths;
     do {
         const std::string status_line = head.nonempty_line();
-        if (!starts_with(status_line, "HTTP/1")) throw invalid_response(status_line);
-        const std::vector<std::string> words = split(status_line, " ");
-        if (words.size() < 2) throw invalid_response(status_line);
-        answer.status = variant(words[1]).as_integer();
+        answer.status = status_of(status_line);
         go_on(monitor.on_status(answer.status));
+        if (answer.status == 101) throw invalid_response("101 Switching Protocols, which the request did not ask for");
 
         answer.headers.clear();  // only the final response's headers remain
-        std::string name, value;
-        while (read_header(head.line(), name, value)) {
-            if (++header_lines > max_header_count) {
-                throw invalid_response("more than " + std::to_string(max_header_count) + " header lines");
-            }
+        lengths.clear();
+        // A header is told once its continuation lines, if any, have come.
+        std::optional<std::pair<std::string, std::string>> pending;
+        const auto tell_pending = [&] {
+            if (!pending) return;
+            const auto& [name, value] = *pending;
             go_on(monitor.on_response_header(name, value));
+            if (equal_nocase(name, "Content-Length")) lengths.push_back(value);
             answer.headers[name] = value;
+            pending.reset();
+        };
+        for (std::string line = head.line(); !line.empty(); line = head.line()) {
+            head.count_header_line();
+            if (is_blank(line[0])) {
+                if (!pending) throw invalid_response("a continuation line before any header: " + readable_start(line));
+                const std::string text = continued_text(line);
+                std::string& value = pending->second;
+                if (!text.empty()) value += value.empty() ? text : " " + text;
+                continue;
+            }
+            tell_pending();
+            pending = header_of(line);
         }
+        tell_pending();
     } while (is_interim(answer.status));
+    return lengths;
+}
+
+// A "Content-Length" value as a number: decimal digits only, at most
+// 2^64 - 1; empty for any other value.
+std::optional<std::uint64_t> length_of(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t length = 0;
+    for (const char byte : text) {
+        const auto digit = static_cast<unsigned>(byte - '0');
+        if (length > (most - digit) / 10) return std::nullopt;
+        length = length * 10 + digit;
+    }
+    return length;
+}
+
+std::uint64_t checked_length(const std::string& text) {
+    const std::optional<std::uint64_t> length = length_of(text);
+    if (!length) throw invalid_response("Content-Length is no decimal number below 2^64: " + readable_start(text));
+    return *length;
+}
+
+// The length that the "Content-Length" headers frame the body with: all
+// of them the same number, or invalid_response.
+std::optional<std::uint64_t> framing_length(const std::vector<std::string>& values) {
+    std::optional<std::uint64_t> framing;
+    for (const std::string& value : values) {
+        const std::uint64_t length = checked_length(value);
+        if (framing && *framing != length) {
+            throw invalid_response("Content-Length given twice, as " + std::to_string(*framing) + " and " +
+                                   std::to_string(length));
+        }
+        framing = length;
+    }
+    return framing;
 }
 
 // Where body bytes go, and the monitor's report of each piece. The reading
@@ -192,9 +328,12 @@ std::size_t pass_on(stream& connection, body_destination& body, std::uint64_t mo
 
 // The body is whatever arrives until the connection ends. With an announced
 // length, a byte beyond it ends the exchange at once, and so does an end
-// before it; a reset ends it unless the length was met.
-void read_to_end(stream& connection, body_destination& body, std::optional<std::uint64_t> announced) {
+// before it. Without one, only the server's close says where the body
+// ends: a reset or the receive time-out leaves it cut.
+void read_to_end(line_source& lines, body_destination& body, std::optional<std::uint64_t> announced) {
+    stream& connection = lines.connection();
     try {
+        lines.rest_of_line_end();
         for (;;) {
             if (!announced) {
                 pass_on(connection, body, std::numeric_limits<std::uint64_t>::max());
@@ -205,11 +344,20 @@ void read_to_end(stream& connection, body_destination& body, std::optional<std::
                 throw closed("");
             }
         }
-    } catch (const stream::connection_reset&) {
-        if (!announced || body.received() != *announced) raise_closed();
-    } catch (const stream::connection_failed&) {
+    } catch (const stream::connection_closed&) {
         if (announced && body.received() != *announced) raise_closed();
+    } catch (const stream::connection_failed&) {
+        if (!announced || body.received() != *announced) raise_closed();
     }
+}
+
+// Hexadecimal digits, optional spaces or tabs, then ';': a chunk size with
+// an extension.
+bool has_extension(const std::string& line) {
+    const std::string::size_type digits_end = line.find_first_not_of("0123456789abcdefABCDEF");
+    if (digits_end == 0 || digits_end == std::string::npos) return false;
+    const std::string::size_type after_blanks = line.find_first_not_of(" \t", digits_end);
+    return after_blanks != std::string::npos && line[after_blanks] == ';';
 }
 
 // A chunk-size line's value. Sizes wider than 64 bits are refused rather
@@ -217,18 +365,25 @@ void read_to_end(stream& connection, body_destination& body, std::optional<std::
 // not count.
 std::uint64_t chunk_size(const std::string& line) {
     std::uint64_t size = 0;
-    coding::translate::decode(line, size);
+    try {
+        coding::translate::decode(line, size);
+    } catch (const coding::translate::invalid_codeword& bad) {
+        if (has_extension(line)) throw chunk_extension(bad.message());
+        throw;
+    }
     const std::string::size_type significant = line.find_first_not_of('0');
     if (significant != std::string::npos && line.size() - significant > 16) throw invalid_response(line);
     return size;
 }
 
-void read_chunks(stream& connection, body_destination& body) {
-    line_reader lines(connection);
+void read_chunks(line_source& lines, body_destination& body) {
     for (;;) {
-        const std::uint64_t size = chunk_size(lines.nonempty_line());
+        std::string line;
+        while (line.empty()) line = lines.line();
+        const std::uint64_t size = chunk_size(line);
         if (size == 0) return;  // trailers are left unread
-        for (std::uint64_t count = 0; count < size;) count += pass_on(connection, body, size - count);
+        lines.rest_of_line_end();
+        for (std::uint64_t count = 0; count < size;) count += pass_on(lines.connection(), body, size - count);
     }
 }
 
@@ -236,24 +391,30 @@ void read_chunks(stream& connection, body_destination& body) {
 template <class make_destination>
 response read(stream& from, monitor_type& monitor, make_destination destination_for) {
     response answer;
+    line_source lines(from);
     try {
-        read_head(from, answer, monitor);
-
-        const std::optional<std::uint64_t> announced = announced_length(answer.headers);
+        const std::vector<std::string> lengths = read_head(lines, answer, monitor);
+        if (has_no_body(answer.status)) {
+            destination_for(answer, std::nullopt, std::uint64_t{0});
+            return answer;
+        }
         const auto coding = answer.headers.find("Transfer-Encoding");
         const bool chunked = coding != answer.headers.end();
         if (chunked && !equal_nocase(coding->second, "chunked")) {
             throw invalid_response("unsupported transfer-encoding");
         }
-        // With chunks, the chunks say how long the body is: a "Content-Length"
-        // beside them frames nothing (HTTP/1.1 says to ignore it) and is only
-        // reported.
-        const std::optional<std::uint64_t> framing = chunked ? std::nullopt : announced;
-        const auto body = destination_for(answer, announced, framing);
         if (chunked) {
-            read_chunks(from, *body);
+            // The chunks say how long the body is: a "Content-Length" beside
+            // them frames nothing (HTTP/1.1 says to ignore it) and is only
+            // reported, when it is a number.
+            const auto length = answer.headers.find("Content-Length");
+            const auto body = destination_for(
+                answer, length == answer.headers.end() ? std::nullopt : length_of(length->second), std::nullopt);
+            read_chunks(lines, *body);
         } else {
-            read_to_end(from, *body, announced);
+            const std::optional<std::uint64_t> framing = framing_length(lengths);
+            const auto body = destination_for(answer, framing, framing);
+            read_to_end(lines, *body, framing);
         }
     } catch (const stream::connection_failed&) {
         raise_closed();
@@ -266,18 +427,7 @@ response read(stream& from, monitor_type& monitor, make_destination destination_
 std::optional<std::uint64_t> announced_length(const header_map& headers) {
     const auto header = headers.find("Content-Length");
     if (header == headers.end()) return std::nullopt;
-    const std::string& text = header->second;
-    std::size_t at = 0;
-    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
-    const bool negative = at < text.size() && text[at] == '-';
-    if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
-    constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
-    std::uint64_t length = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-        const unsigned digit = static_cast<unsigned>(text[at] - '0');
-        length = length > (most - digit) / 10 ? most : length * 10 + digit;
-    }
-    return negative ? 0 - length : length;
+    return checked_length(header->second);
 }
 
 void body_sink::begin(const response&, std::optional<std::uint64_t>) {}

@@ -20,7 +20,7 @@ constexpr std::size_t max_line_length = 64 * 1024;
 // All status and header lines of a response, interim ones included, each
 // line end counted as one byte.
 constexpr std::size_t max_head_size = 256 * 1024;
-// Header lines of a response, interim ones included.
+// Header lines of a response, interim ones and continuation lines included.
 constexpr std::size_t max_header_count = 256;
 
 // What a server answered: the final status, its headers and the body bytes
@@ -32,9 +32,8 @@ struct response {
 };
 
 // The body's length as "Content-Length" announces it; empty without the
-// header. Read as decimal digits after optional white space and a sign, up
-// to the first other byte (none: 0); a negative number is read modulo 2^64,
-// a number beyond 64 bits as the largest one, both beyond any body.
+// header. The value must be decimal digits and nothing else, at most
+// 2^64 - 1; any other value raises invalid_response.
 std::optional<std::uint64_t> announced_length(const header_map& headers);
 
 // Takes a response body piece by piece as it arrives, in place of
@@ -43,8 +42,9 @@ class body_sink {
 public:
     virtual ~body_sink() = default;
     // The final response's status and headers (its body empty) and the
-    // announced length (none for a chunked body, whose chunks frame it),
-    // once, before the first body byte; also when the body turns out empty.
+    // announced length (none for a chunked body, whose chunks frame it; 0
+    // for a status that has no body), once, before the first body byte;
+    // also when the body turns out empty.
     // Does nothing unless overridden.
     virtual void begin(const response& head, std::optional<std::uint64_t> announced);
     // The next `count` (at least 1) bytes of the body, valid during the call
@@ -54,18 +54,43 @@ public:
 
 // Reads one response from `from`, whose request has gone out: the head,
 // interim responses included, then the body as its framing says. Blocks
-// while `from` waits for bytes. A body with "Content-Length" must be
-// exactly that long: more bytes raise closed as soon as they arrive (the
-// whole announced length having been received), and so does a connection
-// reset before the length is met (or at all, without the header). Its
-// storage never passes that length. A chunked body is as long as its chunks
-// say; a "Content-Length" beside the chunks frames nothing and is only
-// reported to the monitor.
+// while `from` waits for bytes.
+//
+// The head is read as HTTP/1.1 (RFC 9112) reads it. A line ends at CR LF,
+// at LF, or at LF CR (the CR is taken when the next bytes are read, so the
+// end of the stream right after an LF ends the line); a CR followed by
+// anything but LF raises invalid_response, and one that the stream's end
+// cuts off leaves the response cut. Empty lines before a status line are
+// skipped. The status is the second word of a line that starts with
+// "HTTP/1" and must be exactly three digits; 1xx statuses other than 101
+// are interim and skipped; a 101 raises invalid_response (this reader
+// speaks no other protocol); 204 and 304 have no body, so the response ends
+// with its head. Header lines run up to an empty line: "name:value" with a
+// name of one byte or more, the value starting after the ':' and any ':',
+// space or tab right after it, its trailing spaces and tabs dropped; a line
+// that starts with a space or a tab continues the header before it, joined
+// with one space (the monitor and the headers get the whole value once);
+// any other line raises invalid_response. Of two headers whose names differ
+// only in letter case, the later one's value stays, under the first one's
+// name.
+//
+// A body with "Content-Length" must be exactly that long: more bytes raise
+// closed as soon as they arrive, and so does an end of the stream before
+// the length is met; once it is met, the server's close, a reset or the
+// receive time-out ends it whole. Every "Content-Length" must be decimal
+// digits of one and the same number below 2^64 (invalid_response
+// otherwise); the body's storage never passes it. Without a length and
+// without chunks, only the server's close ends the body whole: a reset or
+// the receive time-out leaves it cut (closed). A chunked body is as long
+// as its chunks say; a "Content-Length" beside the chunks frames nothing,
+// is not checked and is only reported to the monitor.
+//
 // Raises closed (the stream failed or ended early; the stream's failure is
 // nested in it), aborted (the monitor said stop), invalid_response (also
-// for a line or head beyond the limits above), the code-word error of a bad
-// chunk size, and std::length_error for an announced length that the body's
-// string cannot hold.
+// for a line or head beyond the limits above), chunk_extension for a chunk
+// size followed by an extension and the code-word error of any other bad
+// chunk size, and std::length_error for an announced length that the
+// body's string cannot hold, before any body byte.
 response read_response(transport::tcp::stream& from, monitor_type& monitor);
 // The same with the body handed to `sink` and left out of the response; no
 // length is then too large. The monitor's on_response_body is given an empty

@@ -1,6 +1,11 @@
 #include "internet/http/response.hpp"
 
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +14,7 @@
 namespace {
 
 using namespace vantle::internet;
+using transport::tcp::stream;
 using transport::tcp::testing::in_pieces;
 using transport::tcp::testing::memory_stream;
 using transport::tcp::testing::stream_end;
@@ -21,7 +27,73 @@ http::response read_from(const std::string& bytes, std::size_t piece, stream_end
     return http::read_response(from, watches_nothing);
 }
 
-// Every split of a response into receives reads the same (grinding).
+// Keeps the headers it is told of the last head.
+class header_recorder : public http::monitor_type {
+public:
+    std::vector<std::pair<std::string, std::string>> told;
+
+    bool on_status(int) override {
+        told.clear();
+        return true;
+    }
+    bool on_response_header(const std::string& name, const std::string& value) override {
+        told.emplace_back(name, value);
+        return true;
+    }
+};
+
+// What the reader made of `bytes`, in pieces of `piece` bytes, then `end`:
+// the status, each header the monitor was told ("[name=value]"), the body
+// in braces; or the what() of the exception.
+std::string verdict_of(const std::string& bytes, std::size_t piece, stream_end end) {
+    memory_stream from(in_pieces(bytes, piece), end);
+    header_recorder monitor;
+    try {
+        const http::response answer = http::read_response(from, monitor);
+        std::string shown = std::to_string(answer.status);
+        http::header_map told;
+        for (const auto& [name, value] : monitor.told) {
+            shown.append(" [").append(name).append("=").append(value).append("]");
+            told[name] = value;
+        }
+        if (told != answer.headers) return "the headers differ from what the monitor was told";
+        return shown + " {" + answer.body + "}";
+    } catch (const std::exception& failure) {
+        return failure.what();
+    }
+}
+
+// A response's bytes and what the reader must make of them.
+struct row {
+    const char* name;
+    std::string bytes;
+    std::string verdict;
+    // The verdict when the stream ends by a reset or the receive time-out
+    // rather than a close, where it differs.
+    std::optional<std::string> unless_closed = std::nullopt;
+};
+
+// Every row at every split into pieces of 1 to n bytes, and with each
+// ending of the stream: the verdict never depends on where a receive ends.
+void grind(const std::vector<row>& rows) {
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        for (const stream_end end : {stream_end::close, stream_end::reset, stream_end::time_out}) {
+            const std::string& expected = end == stream_end::close ? r.verdict : r.unless_closed.value_or(r.verdict);
+            for (std::size_t piece = 1; piece <= r.bytes.size(); ++piece) {
+                const std::string verdict = verdict_of(r.bytes, piece, end);
+                if (verdict != expected) {
+                    ADD_FAILURE() << "pieces of " << piece << ", stream end " << static_cast<int>(end) << ": "
+                                  << verdict << "\n expected: " << expected;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+const std::string cut = "http.closed[]";
+
 TEST(read_response, reads_the_same_at_every_split) {
     const std::string chunked =
         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nX-A: 1\r\n\r\n5\r\nhello\r\nA\r\n, world!!!\r\n0\r\n\r\n";
@@ -34,6 +106,219 @@ TEST(read_response, reads_the_same_at_every_split) {
         EXPECT_EQ(first.headers.at("x-a"), "1");
         EXPECT_EQ(read_from(framed, piece).body, "hello");
     }
+}
+
+TEST(read_response, line_ends) {
+    const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    grind({
+        {"CR LF", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi", "200 [Content-Length=2] {hi}"},
+        {"LF", "HTTP/1.1 200 OK\nContent-Length: 2\n\nhi", "200 [Content-Length=2] {hi}"},
+        {"LF CR, the CR before the body too", "HTTP/1.1 200 OK\n\rContent-Length: 2\n\r\n\rhi",
+         "200 [Content-Length=2] {hi}"},
+        {"mixed", "HTTP/1.1 200 OK\r\nA: 1\nB: 2\n\r\r\nhi", "200 [A=1] [B=2] {hi}", cut},
+        {"a CR after CR LF is the body's", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n\rhi",
+         "200 [Content-Length=3] {\rhi}"},
+        // Nothing beyond the last LF is waited for, whatever ends the stream.
+        {"the stream ends right after the head's last LF", "HTTP/1.1 200 OK\nContent-Length: 0\n\n",
+         "200 [Content-Length=0] {}"},
+        {"the stream ends right after LF in chunk lines", chunked + "2\nhi\n0\n",
+         "200 [Transfer-Encoding=chunked] {hi}"},
+        {"LF CR in chunk lines", chunked + "2\n\rhi\n\r0\n\r", "200 [Transfer-Encoding=chunked] {hi}"},
+        {"a CR without LF in the status line", "HTTP/1.1 200 OK\rContent-Length: 2\r\n\r\nhi",
+         "http.invalid_response[a CR without LF after: HTTP/1.1 200 OK]"},
+        {"a CR without LF in a header line", "HTTP/1.1 200 OK\r\nA: 1\r\rContent-Length: 4\r\n\r\nEvil",
+         "http.invalid_response[a CR without LF after: A: 1]"},
+        {"a CR without LF in a chunk line", chunked + "2\r\rhi\r\n0\r\n\r\n",
+         "http.invalid_response[a CR without LF after: 2]"},
+        {"a CR cut off by the end of the head", "HTTP/1.1 200 OK\r\n\r", cut},
+        {"a CR cut off by the end of a chunk line", chunked + "2\r\nhi\r\n0\r", cut},
+    });
+}
+
+TEST(read_response, header_lines) {
+    const std::string status = "HTTP/1.1 200 OK\r\n";
+    const std::string hello = "Content-Length: 5\r\n\r\nhello";
+    grind({
+        {"a fold continues the header", status + "X-Long: a\r\n b\r\n" + hello,
+         "200 [X-Long=a b] [Content-Length=5] {hello}"},
+        {"folds with tabs, white space around them", status + "X-A: one\r\n\t two \r\n  three\t\r\n" + hello,
+         "200 [X-A=one two three] [Content-Length=5] {hello}"},
+        {"a blank fold folds nothing in", status + "X-A: one\r\n \t \r\n" + hello,
+         "200 [X-A=one] [Content-Length=5] {hello}"},
+        {"a fold of an empty value", status + "X-A:\r\n b\r\n" + hello, "200 [X-A=b] [Content-Length=5] {hello}"},
+        {"a fold right after the status line", status + " X-A: b\r\n" + hello,
+         "http.invalid_response[a continuation line before any header:  X-A: b]"},
+        {"a line without a colon", status + "Server test\r\n" + hello, "http.invalid_response[Server test]"},
+        {"a line without a name", status + ":value\r\n" + hello, "http.invalid_response[:value]"},
+        {"a line of a colon", status + ":\r\n" + hello, "http.invalid_response[:]"},
+        {"a long line without a colon, shown short", status + "\x01" + std::string(100, 'x') + "\r\n" + hello,
+         "http.invalid_response[?" + std::string(63, 'x') + "...]"},
+        {"the value after colons and white space, without trailing blanks",
+         status + "Location:\t/ok\r\nA:: x\r\nB: /final   \r\nC: x \t\r\n" + hello,
+         "200 [Location=/ok] [A=x] [B=/final] [C=x] [Content-Length=5] {hello}"},
+        {"an empty value stays a header", status + "X-Empty:\r\nY: : \r\n" + hello,
+         "200 [X-Empty=] [Y=] [Content-Length=5] {hello}"},
+        {"names that differ in case", status + "Set: 1\r\nSET: 2\r\n" + hello,
+         "200 [Set=1] [SET=2] [Content-Length=5] {hello}"},
+        {"an interim head's headers are not the final ones",
+         "HTTP/1.1 100 Continue\r\nX-I: 1\r\n\r\n" + status + "X-F: a\r\n b\r\n" + hello,
+         "200 [X-F=a b] [Content-Length=5] {hello}"},
+    });
+}
+
+TEST(read_response, status) {
+    const std::string empty = "\r\nContent-Length: 0\r\n\r\n";
+    grind({
+        {"HTTP/1.0 and a reason", "HTTP/1.0 404 Not Found" + empty, "404 [Content-Length=0] {}"},
+        {"no reason", "HTTP/1.1 200" + empty, "200 [Content-Length=0] {}"},
+        {"empty lines first, runs of spaces", "\r\n\n\r\nHTTP/1.1  204   No Content\r\n\r\n", "204 {}"},
+        {"one digit", "HTTP/1.1 2 OK" + empty, "http.invalid_response[HTTP/1.1 2 OK]"},
+        {"a sign", "HTTP/1.1 -12 OK" + empty, "http.invalid_response[HTTP/1.1 -12 OK]"},
+        {"letters", "HTTP/1.1 abc OK" + empty, "http.invalid_response[HTTP/1.1 abc OK]"},
+        {"four digits", "HTTP/1.1 2000 OK" + empty, "http.invalid_response[HTTP/1.1 2000 OK]"},
+        {"digits then letters", "HTTP/1.1 200OK" + empty, "http.invalid_response[HTTP/1.1 200OK]"},
+        {"lower case", "http/1.1 200 OK" + empty, "http.invalid_response[http/1.1 200 OK]"},
+        {"one word", "HTTP/1.1\r\n\r\n", "http.invalid_response[HTTP/1.1]"},
+        {"interim heads, then the final one",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: x\r\n\r\nHTTP/1.1 200 OK\r\n"
+         "Content-Length: 2\r\n\r\nhi",
+         "200 [Content-Length=2] {hi}"},
+        {"101 never asked for", "HTTP/1.1 101 Switching Protocols\r\nUpgrade: other\r\n\r\nother bytes",
+         "http.invalid_response[101 Switching Protocols, which the request did not ask for]"},
+        {"204 ends with its head", "HTTP/1.1 204 No Content\r\n\r\nstray bytes", "204 {}"},
+        {"304 ends with its head, whatever its length", "HTTP/1.1 304 Not Modified\r\nContent-Length: 10\r\n\r\n",
+         "304 [Content-Length=10] {}"},
+        {"304 ends with its head, chunked or not",
+         "HTTP/1.1 304 Not Modified\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello",
+         "304 [Transfer-Encoding=chunked] {}"},
+    });
+}
+
+TEST(read_response, length) {
+    const std::string status = "HTTP/1.1 200 OK\r\n";
+    const std::string chunked = status + "Transfer-Encoding: chunked\r\n";
+    const std::string no_number = "http.invalid_response[Content-Length is no decimal number below 2^64: ";
+    grind({
+        {"digits", status + "Content-Length: 5\r\n\r\nhello", "200 [Content-Length=5] {hello}"},
+        {"white space around", status + "Content-Length: \t 5 \t\r\n\r\nhello", "200 [Content-Length=5] {hello}"},
+        {"leading zeros", status + "Content-Length: 005\r\n\r\nhello", "200 [Content-Length=005] {hello}"},
+        {"not a number", status + "Content-Length: crap\r\n\r\n", no_number + "crap]"},
+        {"a minus", status + "Content-Length: -6\r\n\r\nhello!", no_number + "-6]"},
+        {"a plus", status + "Content-Length: +5\r\n\r\nhello", no_number + "+5]"},
+        {"digits, then text", status + "Content-Length: 5 bytes\r\n\r\nhello", no_number + "5 bytes]"},
+        {"empty", status + "Content-Length:\r\n\r\n", no_number + "]"},
+        {"a list", status + "Content-Length: 5, 5\r\n\r\nhello", no_number + "5, 5]"},
+        {"the same twice", status + "Content-Length: 5\r\ncontent-length: 05\r\n\r\nhello",
+         "200 [Content-Length=5] [content-length=05] {hello}"},
+        {"two different", status + "Content-Length: 5\r\nContent-Length: 6\r\n\r\nhello!",
+         "http.invalid_response[Content-Length given twice, as 5 and 6]"},
+        {"a bad one beside a good one", status + "Content-Length: 5\r\nContent-Length: x\r\n\r\nhello",
+         no_number + "x]"},
+        {"2^64 - 1, beyond any string", status + "Content-Length: 18446744073709551615\r\n\r\nabc",
+         "Content-Length beyond the body's capacity"},
+        {"2^64", status + "Content-Length: 18446744073709551616\r\n\r\nabc", no_number + "18446744073709551616]"},
+        {"beside chunks, any value frames nothing",
+         chunked + "Content-Length: crap\r\nContent-Length: 7\r\n\r\n2\r\nhi\r\n0\r\n\r\n",
+         "200 [Transfer-Encoding=chunked] [Content-Length=crap] [Content-Length=7] {hi}"},
+        {"a length met, whatever ends the stream", status + "Content-Length: 2\r\n\r\nhi",
+         "200 [Content-Length=2] {hi}"},
+        {"a length not met", status + "Content-Length: 9\r\n\r\nhi", cut},
+        {"bytes beyond the length", status + "Content-Length: 2\r\n\r\nhi!", cut},
+        // Only the server's close says where such a body ends.
+        {"no length: only a close ends the body", status + "Connection: close\r\n\r\npartial",
+         "200 [Connection=close] {partial}", cut},
+        {"chunks cut", chunked + "\r\n2\r\nhi\r\n", cut},
+    });
+}
+
+TEST(read_response, chunk_sizes) {
+    const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    grind({
+        {"both letter cases", chunked + "a\r\n0123456789\r\nB\r\nabcdefghijk\r\n0\r\n\r\n",
+         "200 [Transfer-Encoding=chunked] {0123456789abcdefghijk}"},
+        {"leading zeros", chunked + "00000000000000000003\r\nabc\r\n0\r\n\r\n",
+         "200 [Transfer-Encoding=chunked] {abc}"},
+        {"an extension", chunked + "5;name=value\r\nhello\r\n0\r\n\r\n",
+         "translate.invalid_codeword.chunk_extension[Invalid Codeword 0x3B]"},
+        {"white space, then an extension", chunked + "5 ;x=y\r\nhello\r\n0\r\n\r\n",
+         "translate.invalid_codeword.chunk_extension[Invalid Codeword 0x20]"},
+        {"a tab, then an extension", chunked + "5\t;x\r\nhello\r\n0\r\n\r\n",
+         "translate.invalid_codeword.chunk_extension[Invalid Codeword 0x09]"},
+        {"an extension without a size", chunked + ";x\r\nhello\r\n0\r\n\r\n",
+         "translate.invalid_codeword[Invalid Codeword 0x3B]"},
+        {"white space without an extension", chunked + "5 \r\nhello\r\n0\r\n\r\n",
+         "translate.invalid_codeword[Invalid Codeword 0x20]"},
+        {"no hexadecimal number", chunked + "5x;y\r\nhello\r\n0\r\n\r\n",
+         "translate.invalid_codeword[Invalid Codeword 0x78]"},
+        {"a size beyond 64 bits", chunked + "10000000000000000\r\nabc\r\n0\r\n\r\n",
+         "http.invalid_response[10000000000000000]"},
+    });
+}
+
+// The downloader tells a stalled server by the time-out nested in closed.
+TEST(read_response, a_body_without_length_that_the_time_out_ends_is_cut) {
+    memory_stream from({"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", std::string(1000, 'x')}, stream_end::time_out);
+    http::monitor_type watches_nothing;
+    std::string nested;
+    try {
+        http::read_response(from, watches_nothing);
+    } catch (const http::closed& failure) {
+        try {
+            std::rethrow_if_nested(failure);
+        } catch (const stream::connection_timed_out& timed_out) {
+            nested = timed_out.what();
+        }
+    }
+    EXPECT_EQ(nested, "internet.transport.connection_failed.connection_timed_out[recv() failed]");
+}
+
+TEST(announced_length, reads_decimal_digits_below_2_to_the_64) {
+    struct length_row {
+        const char* text;
+        std::optional<std::uint64_t> length;  // none: invalid_response
+    };
+    const length_row rows[] = {
+        {"5", 5},
+        {"0", 0},
+        {"4294967296", 4294967296u},
+        {"18446744073709551615", std::numeric_limits<std::uint64_t>::max()},
+        {"18446744073709551616", std::nullopt},
+        {"99999999999999999999999", std::nullopt},
+        {"-1", std::nullopt},
+        {"+3", std::nullopt},
+        {" 7", std::nullopt},
+        {"none", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const length_row& r : rows) {
+        SCOPED_TRACE(r.text);
+        const http::header_map headers{{"content-LENGTH", r.text}};
+        if (r.length) {
+            EXPECT_EQ(http::announced_length(headers), r.length);
+        } else {
+            EXPECT_THROW(http::announced_length(headers), http::invalid_response);
+        }
+    }
+    EXPECT_EQ(http::announced_length(http::header_map{{"Server", "x"}}), std::nullopt);
+}
+
+// Tells each call, so that the order shows.
+class head_first_sink : public http::body_sink {
+public:
+    std::vector<std::string> calls;
+    void begin(const http::response& head, std::optional<std::uint64_t> announced) override {
+        calls.push_back("begin " + std::to_string(head.status) + " " +
+                        (announced ? std::to_string(*announced) : "none"));
+    }
+    void write(const char* bytes, std::size_t count) override { calls.push_back(std::string(bytes, count)); }
+};
+
+TEST(read_response, a_status_without_a_body_shows_a_sink_an_empty_one) {
+    memory_stream from({"HTTP/1.1 304 Not Modified\r\nContent-Length: 10\r\n\r\n", "stray"}, stream_end::time_out);
+    http::monitor_type watches_nothing;
+    head_first_sink sink;
+    EXPECT_EQ(http::read_response(from, watches_nothing, sink).status, 304);
+    EXPECT_EQ(sink.calls, std::vector<std::string>{"begin 304 0"});
 }
 
 }  // namespace

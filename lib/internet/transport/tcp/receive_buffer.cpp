@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <stdexcept>
 
 namespace vantle::internet::transport::tcp {
 
@@ -13,15 +15,17 @@ void receive_buffer::consume(std::size_t count) {
 }
 
 char* receive_buffer::prepare(std::size_t count) {
+    constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
+    const std::size_t unread = size();
+    if (count > most - unread) throw std::length_error("receive buffer beyond the largest block");
     prepared_ = count;
     if (capacity_ - write_ >= count) return block_.get() + write_;
-    const std::size_t unread = size();
     if (capacity_ >= unread + count) {
         std::memmove(block_.get(), block_.get() + read_, unread);
     } else {
         // Exactly what is asked plus the slack: doubling would settle a
         // stream that always leaves a byte or two unread at twice a receive.
-        const std::size_t grown = unread + count + count / slack_divisor;
+        const std::size_t grown = unread + count + std::min(count / slack_divisor, most - unread - count);
         std::unique_ptr<char[]> larger(new char[grown]);
         if (unread) std::memcpy(larger.get(), block_.get() + read_, unread);
         block_ = std::move(larger);

@@ -1,6 +1,8 @@
 #include "internet/transport/tcp/receive_buffer.hpp"
 
 #include <algorithm>
+#include <limits>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -59,6 +61,30 @@ TEST(receive_buffer, gives_back_the_bytes_written_for_every_count) {
                 }
             }
         }
+    }
+}
+
+// Space asked that, with the unread bytes, no size_t can count: the sum
+// wrapped to a few bytes, and the buffer handed out room for far fewer
+// than it promised.
+TEST(receive_buffer, refuses_space_past_the_largest_block_and_changes_nothing) {
+    const std::size_t most = std::numeric_limits<std::size_t>::max();
+    struct row {
+        std::size_t unread;
+        std::size_t asked;
+    };
+    const row rows[] = {{1, most}, {16, most - 15}, {16, most}};
+    for (const row& r : rows) {
+        SCOPED_TRACE("unread " + std::to_string(r.unread) + ", asked " + std::to_string(r.asked));
+        receive_buffer buffer;
+        const std::string unread = pattern('A', r.unread);
+        buffer.append(unread.data(), unread.size());
+        const std::size_t capacity_before = buffer.capacity();
+        EXPECT_THROW(buffer.prepare(r.asked), std::length_error);
+        EXPECT_EQ(contents(buffer), unread);
+        EXPECT_EQ(buffer.capacity(), capacity_before);
+        buffer.commit(r.asked);
+        EXPECT_EQ(contents(buffer), unread) << "a refused prepare let a commit through";
     }
 }
 
