@@ -152,7 +152,7 @@ TEST_F(removal_dialog_test, enter_and_esc_do_nothing) {
     const outcome result = run([&](HWND window) {
         SendMessageA(window, WM_COMMAND, IDOK, 0);
         SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
-        open_after_keys = IsWindow(window) && list_lines(window, IDC_PRODUCTS).size() == 1;
+        open_after_keys = IsWindow(window) && list_lines(window, IDC_PRODUCTS) == lines{"Norton AntiVirus 2007"};
         click(window, IDC_IGNORE);
     });
     EXPECT_TRUE(open_after_keys);
