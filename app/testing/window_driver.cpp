@@ -111,8 +111,8 @@ std::vector<std::string> list_lines(HWND dialog, int id) {
     HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, procedure, library, list_thread);
     if (!hook) return unread("the hook could not be set");
     DWORD_PTR answer = 0;
-    const bool answered = SendMessageTimeoutW(list, reading_message, GetCurrentProcessId(), serial, SMTO_NORMAL,
-                                              reading_milliseconds, &answer) != 0;
+    const bool answered = SendMessageTimeoutW(list, reading_message, GetCurrentProcessId(), static_cast<LPARAM>(serial),
+                                              SMTO_NORMAL, reading_milliseconds, &answer) != 0;
     UnhookWindowsHookEx(hook);
     if (!answered) return unread("the list's thread did not answer");
 
