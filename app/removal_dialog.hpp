@@ -78,8 +78,11 @@ private:
     HWND window_ = nullptr;
     HWND list_ = nullptr;
     DWORD gui_thread_ = 0;
-    // True from a "&Remove All" click until the window shows its pass's
-    // rescan; a click meanwhile starts nothing. Used on the GUI thread only.
+    // True from a "&Remove All" click until the window shows what its
+    // pass's rescan found, or hears that the pass ended without one; a click
+    // meanwhile starts nothing. After a rescan that found nothing it stays
+    // true: the window closes next, and no click starts a pass before that.
+    // Used on the GUI thread only.
     bool pass_running_ = false;
     // True once the GUI thread destroys the window; a worker then starts no
     // further uninstaller, and a program its uninstaller left running is

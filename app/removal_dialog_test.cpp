@@ -152,7 +152,7 @@ TEST_F(removal_dialog_test, enter_and_esc_do_nothing) {
     const outcome result = run([&](HWND window) {
         SendMessageA(window, WM_COMMAND, IDOK, 0);
         SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
-        open_after_keys = IsWindow(window) && list_lines(window, IDC_PRODUCTS).size() == 1;
+        open_after_keys = IsWindow(window) && list_lines(window, IDC_PRODUCTS) == lines{"Norton AntiVirus 2007"};
         click(window, IDC_IGNORE);
     });
     EXPECT_TRUE(open_after_keys);
@@ -530,26 +530,37 @@ TEST_F(removal_dialog_test, closing_the_window_ends_the_wait_for_a_left_program)
     wait_until([&] { return uninstall_log() == "Kav\nKav child done\n"; });
 }
 
-// On 64-bit Windows a 64-bit entry's command names the 64-bit folders: the
-// 64-bit Program Files in an expandable command, and the 64-bit System32.
-TEST_F(removal_dialog_test, a_64_bit_entry_runs_the_program_it_names) {
+// On 64-bit Windows each entry's command names the folders of its own view:
+// a 64-bit entry the 64-bit Program Files in an expandable command and the
+// 64-bit System32, a standard entry the System32 of this program, which the
+// system redirects to SysWOW64. Each row's program is only in the folder its
+// entry means.
+TEST_F(removal_dialog_test, each_views_entry_runs_the_program_it_names) {
     if (!vantle::registry2::has_64_bit_view()) GTEST_SKIP() << "a 32-bit system has one view only";
     wchar_t program_files_64[MAX_PATH] = {};
     ASSERT_GT(GetEnvironmentVariableW(L"ProgramW6432", program_files_64, MAX_PATH), 0u);
     wchar_t windows[MAX_PATH] = {};
     ASSERT_GT(GetEnvironmentVariableW(L"SystemRoot", windows, MAX_PATH), 0u);
+    wchar_t system_32_bit[MAX_PATH] = {};
+    ASSERT_GT(GetSystemWow64DirectoryW(system_32_bit, MAX_PATH), 0u);
     const std::wstring own_name = L"vantle-test-" + std::to_wstring(GetCurrentProcessId());
     const std::wstring folder = std::wstring(program_files_64) + L"\\" + own_name;
     struct row {
         const char* name;
-        std::wstring program;  // where the fixture is copied, as this program names it
+        list_view view;
+        std::wstring program;  // where the fixture is copied, with redirection off
         std::wstring command;  // how the entry names it (REG_EXPAND_SZ)
+        const char* removed;   // the entry as the fixture names it
     };
     const row rows[] = {
-        {"%ProgramFiles% of a 64-bit program", folder + L"\\uninstall.exe",
-         L"\"%ProgramFiles%\\" + own_name + L"\\uninstall.exe\""},
-        {"the 64-bit System32", std::wstring(windows) + L"\\System32\\" + own_name + L"-uninstall.exe",
-         L"\"%SystemRoot%\\System32\\" + own_name + L"-uninstall.exe\""},
+        {"%ProgramFiles% of a 64-bit program", list_view::bits_64, folder + L"\\uninstall.exe",
+         L"\"%ProgramFiles%\\" + own_name + L"\\uninstall.exe\"", "64:nav"},
+        {"the 64-bit System32", list_view::bits_64,
+         std::wstring(windows) + L"\\System32\\" + own_name + L"-uninstall.exe",
+         L"\"%SystemRoot%\\System32\\" + own_name + L"-uninstall.exe\"", "64:nav"},
+        {"the standard view's System32, which is SysWOW64", list_view::standard,
+         std::wstring(system_32_bit) + L"\\" + own_name + L"-uninstall.exe",
+         L"\"%SystemRoot%\\System32\\" + own_name + L"-uninstall.exe\"", "nav"},
     };
     const std::wstring fixture = wide(own_directory() + "\\fake_uninstaller.exe");
     // Removes the program copied for a row, whatever ends the row.
@@ -565,26 +576,27 @@ TEST_F(removal_dialog_test, a_64_bit_entry_runs_the_program_it_names) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         DeleteFileA(log.c_str());
+        list.clear();  // a row that failed leaves no entry to the next
         const copied_program cleanup{r.program, folder};
         {
-            // Copied with this thread's redirection off, so that System32 is
-            // the 64-bit folder; the 32-bit folders never hold the program.
+            // Copied with this thread's redirection off, so that each path
+            // names the folder it spells; no other folder holds the program.
             const vantle::file_system_redirection_off native;
             ASSERT_TRUE(native.off());
             CreateDirectoryW(folder.c_str(), nullptr);
             ASSERT_TRUE(CopyFileW(fixture.c_str(), r.program.c_str(), FALSE));
         }
-        list.set_string(L"nav", L"DisplayName", L"Norton AntiVirus", REG_SZ, list_view::bits_64);
-        list.set_string(L"nav", L"UninstallString", r.command + wide(" \"" + log + "\" nav remove 64:nav"),
-                        REG_EXPAND_SZ, list_view::bits_64);
+        list.set_string(L"nav", L"DisplayName", L"Norton AntiVirus", REG_SZ, r.view);
+        list.set_string(L"nav", L"UninstallString", r.command + wide(" \"" + log + "\" nav remove " + r.removed),
+                        REG_EXPAND_SZ, r.view);
         bool closed_by_itself = false;
         run([&](HWND window) {
             click(window, IDC_REMOVE_ALL);
             closed_by_itself = wait_until([&] { return !IsWindow(window); });
         });
-        EXPECT_TRUE(closed_by_itself);
+        EXPECT_TRUE(closed_by_itself) << "the entry's program was not found";
         EXPECT_EQ(uninstall_log(), "nav\n");
-        EXPECT_FALSE(list.has_entry(L"nav", list_view::bits_64));
+        EXPECT_FALSE(list.has_entry(L"nav", r.view));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "uninstall_walk.hpp"
 
 #include <memory>
+#include <optional>
 #include <set>
 
 #include <windows.h>
@@ -43,31 +44,44 @@ std::string shown_name(std::wstring stored) {
     return vantle::unicode::to_narrow_with_replacement(stored, CP_ACP);
 }
 
-// Decides one entry; raises the library's exceptions when it cannot be read.
-void visit_entry(const key& list, const std::wstring& subkey_name, view chosen,
-                 const std::function<void(const found_product&)>& found) {
+// Reads one entry: the product when it is one to offer, else none. Raises
+// the library's exceptions when the entry cannot be read.
+std::optional<found_product> read_entry(const key& list, const std::wstring& subkey_name, view chosen) {
     key entry_key(list, subkey_name, false);
     const registry_entry entry(entry_key, entry_key.values());
 
     std::wstring command = uninstall_command(entry);
-    if (command.empty() || is_hidden_entry(entry) || !entry.has_value(L"DisplayName")) return;
+    if (command.empty() || is_hidden_entry(entry) || !entry.has_value(L"DisplayName")) return std::nullopt;
     std::string display_name = shown_name(entry.string_value(L"DisplayName"));
-    if (!is_conflicting_product(display_name)) return;
-    found(found_product{std::move(display_name), std::move(command), entry_location{chosen, subkey_name}});
+    if (!is_conflicting_product(display_name)) return std::nullopt;
+    return found_product{std::move(display_name), std::move(command), entry_location{chosen, subkey_name}};
 }
 
-// Walks one view's list; false when it stayed unsettled.
-bool walk_view(view chosen, const std::function<void(const found_product&)>& found) {
-    const std::unique_ptr<key> list = open_uninstall_list(chosen);
-    const vantle::registry2::subkey_listing listing = list->settled_subkeys(uninstall_listing_attempts);
+// Walks one view's list; false when the list could not be opened or listed
+// (passed to `failed`) or stayed unsettled. Raises what `found` and `failed`
+// raise.
+bool walk_view(view chosen, const std::function<void(const found_product&)>& found,
+               const std::function<void(const std::exception&)>& failed) {
+    std::unique_ptr<key> list;
+    vantle::registry2::subkey_listing listing;
+    try {
+        list = open_uninstall_list(chosen);
+        listing = list->settled_subkeys(uninstall_listing_attempts);
+    } catch (const vantle::exception& failure) {
+        failed(failure);
+        return false;
+    }
     for (const std::wstring& subkey_name : listing.names) {
+        std::optional<found_product> product;
         try {
-            visit_entry(*list, subkey_name, chosen, found);
+            product = read_entry(*list, subkey_name, chosen);
         } catch (const vantle::exception&) {
             // The entry's own failure: a foreign installer's wrongly typed
             // value, or an entry being deleted under the walk. The rest of
             // the list is still judged.
         }
+        // Outside the entry's catch: what the caller raises is its own.
+        if (product) found(*product);
     }
     return listing.settled;
 }
@@ -98,12 +112,7 @@ bool walk_uninstall_list(const std::function<void(const found_product&)>& found,
     // No list anywhere: the standard view's own failure to open it says so.
     if (existing.empty() && complete) existing.push_back(view::standard);
     for (const view chosen : existing) {
-        try {
-            if (!walk_view(chosen, found)) complete = false;
-        } catch (const vantle::exception& failure) {
-            failed(failure);
-            complete = false;
-        }
+        if (!walk_view(chosen, found, failed)) complete = false;
     }
     return complete;
 }

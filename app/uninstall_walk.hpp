@@ -52,7 +52,8 @@ std::vector<vantle::registry2::view> uninstall_list_views();
 // the walk goes on with the next view. True when the walk is complete: no
 // such failure, and no listing stayed unsettled for
 // `uninstall_listing_attempts` listings. Raises what `found` and `failed`
-// raise.
+// raise: what `found` raises ends the walk, and is never taken for an
+// entry's or a list's failure.
 bool walk_uninstall_list(const std::function<void(const found_product& product)>& found,
                          const std::function<void(const std::exception& failure)>& failed);
 

@@ -207,6 +207,25 @@ TEST_F(uninstall_walk_test, a_broken_or_foreign_entry_hides_no_other) {
     }
 }
 
+// What `found` raises is the caller's own, even when it is one of the
+// library's: it ends the walk, and is neither an unreadable entry nor a
+// list's failure.
+TEST_F(uninstall_walk_test, what_found_raises_ends_the_walk) {
+    list.add_product(L"a-norton", L"Norton AntiVirus", L"n.exe");
+    list.add_product(L"b-sophos", L"Sophos Anti-Virus", L"s.exe");
+    std::vector<std::string> reported;
+    std::vector<std::string> failures;
+    EXPECT_THROW(walk_uninstall_list(
+                     [&](const found_product& product) {
+                         reported.push_back(product.display_name);
+                         throw vantle::registry2::value_error("the caller stops");
+                     },
+                     [&](const std::exception& failure) { failures.push_back(failure.what()); }),
+                 vantle::registry2::value_error);
+    EXPECT_EQ(reported, std::vector<std::string>{"Norton AntiVirus"});
+    EXPECT_TRUE(failures.empty());
+}
+
 // No list in any view is one failure, that of the standard view's list.
 TEST_F(uninstall_walk_test, without_any_list_the_walk_fails_once) {
     for (const list_view view : {list_view::standard, list_view::bits_64}) list.remove_list(view);

@@ -1,8 +1,13 @@
 #include "window_driver.hpp"
 
-#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <memory>
 
+#include "core/handle.hpp"
+#include "testing/list_reading.hpp"
 #include "text/unicode.hpp"
 
 const wchar_t* const removal_dialog_title = L"Orvanta Installation - Remove Programs";
@@ -31,43 +36,89 @@ HWND wait_for_dialog(const std::wstring& title, DWORD milliseconds) {
 
 namespace {
 
-// LB_GETTEXT takes no buffer size, and the list may change between asking a
-// line's length and its text: every line is read into room for the longest
-// line the tests show, many times over.
-constexpr std::size_t line_room_units = 4096;
-// How often a list that keeps changing is read before its last reading is
-// taken as it is.
-constexpr int list_reading_attempts = 10;
+// How long a reading waits for the list's thread to answer.
+constexpr UINT reading_milliseconds = 20000;
 
-// One reading of the lines; false when the count changed meanwhile.
-bool read_lines(HWND list, std::vector<std::string>& lines) {
-    lines.clear();
-    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
-    std::wstring line;
-    for (LRESULT index = 0; index < count; ++index) {
-        const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-        if (length < 0) return false;
-        line.assign(std::max(static_cast<std::size_t>(length), line_room_units) + 1, L'\0');
-        const LRESULT copied = SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index),
-                                            reinterpret_cast<LPARAM>(&line[0]));
-        if (copied < 0) return false;
-        line.resize(static_cast<std::size_t>(copied));
-        lines.push_back(vantle::unicode::to_narrow(line, CP_ACP));
+std::vector<std::string> unread(const std::string& reason) { return {std::string(unread_list_prefix) + reason + ")"}; }
+
+// The hook library, beside this program; loaded once, kept until the end.
+HMODULE hook_library() {
+    static const HMODULE library = [] {
+        wchar_t program[MAX_PATH] = {};
+        const DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH) return HMODULE{};
+        std::wstring path(program, length);
+        path.resize(path.rfind(L'\\') + 1);
+        return LoadLibraryW((path + L"window_driver_hook.dll").c_str());
+    }();
+    return library;
+}
+
+// The lines that the hook wrote into `memory`; `reason` says why not.
+bool lines_of(const unsigned char* memory, std::vector<std::string>& lines, std::string& reason) {
+    list_reading_header header{};
+    std::memcpy(&header, memory, sizeof header);
+    if (header.outcome == reading_too_long) {
+        reason = "its lines hold more than " + std::to_string(list_reading_room_units) + " units";
+        return false;
     }
-    return SendMessageW(list, LB_GETCOUNT, 0, 0) == count;
+    if (header.outcome != reading_complete) {
+        reason = header.outcome == reading_not_made ? "the hook did not run" : "the list refused";
+        return false;
+    }
+    const wchar_t* const room = reinterpret_cast<const wchar_t*>(memory + sizeof header);
+    std::size_t used = 0;
+    for (std::uint32_t index = 0; index < header.line_count; ++index) {
+        // Each line ends at its terminator, which is inside the room.
+        const wchar_t* const line = room + used;
+        const wchar_t* const end = std::wmemchr(line, L'\0', list_reading_room_units - used);
+        if (!end) {
+            reason = "the reading overran its room";
+            return false;
+        }
+        lines.push_back(vantle::unicode::to_narrow(std::wstring(line, end), CP_ACP));
+        used += static_cast<std::size_t>(end - line) + 1;
+    }
+    return true;
 }
 
 }  // namespace
 
 std::vector<std::string> list_lines(HWND dialog, int id) {
     HWND list = GetDlgItem(dialog, id);
-    // Wide messages: across processes the system hands a Unicode list box's
-    // lines over as UTF-16 whatever the caller asked for. A list that changes
-    // while it is read is read again, a bounded number of times.
+    const DWORD list_thread = list ? GetWindowThreadProcessId(list, nullptr) : 0;
+    if (list_thread == 0) return unread("no such list");
+    const HMODULE library = hook_library();
+    if (!library) return unread("window_driver_hook.dll is missing");
+    // Through void*: the procedure's own type, not the generic one.
+    const auto procedure = reinterpret_cast<HOOKPROC>(
+        reinterpret_cast<void*>(GetProcAddress(library, "window_driver_list_hook")));
+    const UINT reading_message = RegisterWindowMessageW(list_reading_message_name);
+    if (!procedure || reading_message == 0) return unread("the hook library has no hook");
+
+    static std::atomic<DWORD> serials{0};
+    const DWORD serial = ++serials;
+    wchar_t name[list_reading_name_units];
+    list_reading_name(name, GetCurrentProcessId(), serial);
+    // Zero-filled when made: a reading that the hook never wrote says so.
+    const vantle::unique_handle mapping(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                           list_reading_bytes, name));
+    if (!mapping) return unread("no shared memory");
+    const std::unique_ptr<void, decltype(&UnmapViewOfFile)> view(
+        MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, list_reading_bytes), &UnmapViewOfFile);
+    if (!view) return unread("no view of the shared memory");
+
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, procedure, library, list_thread);
+    if (!hook) return unread("the hook could not be set");
+    DWORD_PTR answer = 0;
+    const bool answered = SendMessageTimeoutW(list, reading_message, GetCurrentProcessId(), static_cast<LPARAM>(serial),
+                                              SMTO_NORMAL, reading_milliseconds, &answer) != 0;
+    UnhookWindowsHookEx(hook);
+    if (!answered) return unread("the list's thread did not answer");
+
     std::vector<std::string> lines;
-    for (int attempt = 0; attempt < list_reading_attempts; ++attempt) {
-        if (read_lines(list, lines)) break;
-    }
+    std::string reason;
+    if (!lines_of(static_cast<const unsigned char*>(view.get()), lines, reason)) return unread(reason);
     return lines;
 }
 

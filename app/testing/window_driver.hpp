@@ -15,8 +15,15 @@ bool wait_until(const std::function<bool()>& condition, DWORD milliseconds = 200
 // The top-level dialog with this title, once it is shown; null after the time.
 HWND wait_for_dialog(const std::wstring& title, DWORD milliseconds = 20000);
 
-// The lines of list box `id` of `dialog`, in their shown order.
+// The lines of list box `id` of `dialog`, in their shown order, in the ANSI
+// code page: the whole list as it was at one moment, read by a hook on the
+// list's own thread (window_driver_hook.dll, beside this program), in this
+// process or another. A list whose lines hold more than
+// list_reading_room_units units (testing/list_reading.hpp; terminators
+// included), or that cannot be read, gives one line alone: the prefix below
+// and why.
 std::vector<std::string> list_lines(HWND dialog, int id);
+constexpr const char* unread_list_prefix = "(the list could not be read: ";
 
 // Presses button `id` of `dialog` (BM_CLICK).
 void click(HWND dialog, int id);

@@ -44,10 +44,13 @@ TEST(execute, with_wait_returns_only_after_the_program_has_ended) {
         answer = execute(process_fixture() + " wait " + started.name() + " " + finish.name(), "", true);
         raised_when_returned = finish_raised;
     });
-    ASSERT_TRUE(started.wait()) << "the program did not start";
+    // Released and joined before anything is judged: a return while the
+    // runner is joinable would end the program.
+    const bool program_started = started.wait();
     finish_raised = true;
     finish.raise();
     runner.join();
+    ASSERT_TRUE(program_started) << "the program did not start";
     EXPECT_TRUE(answer);
     EXPECT_TRUE(raised_when_returned) << "returned while the program was still running";
 }

@@ -73,14 +73,18 @@ TEST(run_and_wait, a_child_left_running_is_waited_for_until_the_work_is_done) {
             child_done_when_returned = file_exists(marker);
             returned = true;
         });
-        ASSERT_TRUE(started.wait()) << "the child did not start";
-        if (r.work_done) {
+        // No ASSERT while the runner is joinable: a return from here would
+        // end the program. The child is released and the runner joined first.
+        const bool child_started = started.wait();
+        EXPECT_TRUE(child_started) << "the child did not start";
+        if (child_started && r.work_done) {
             // Bounded, so that a wait that never ends fails instead of hanging.
             for (int i = 0; i < 200 && !returned; ++i) Sleep(50);
             EXPECT_TRUE(returned) << "the grace period did not end the wait";
         }
         finish.raise();
         runner.join();
+        if (!child_started) continue;
         EXPECT_TRUE(answer);
         EXPECT_GT(questions.load(), 0);
         EXPECT_EQ(child_done_when_returned, !r.work_done);

@@ -39,6 +39,27 @@ std::wstring listed_name(const wchar_t* buffer, DWORD count) {
     return std::wstring(buffer, count);
 }
 
+// What moves when a subkey is added or deleted.
+struct subkey_state {
+    DWORD count = 0;
+    FILETIME last_write{};
+
+    bool operator==(const subkey_state& other) const {
+        return count == other.count && CompareFileTime(&last_write, &other.last_write) == 0;
+    }
+};
+
+subkey_state state_of(HKEY handle) {
+    subkey_state state;
+    const LONG status = RegQueryInfoKeyW(handle, nullptr, nullptr, nullptr, &state.count, nullptr, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, &state.last_write);
+    if (status != ERROR_SUCCESS) {
+        throw key_error(format("RegQueryInfoKey() failed: handle %i (%i)", printable(handle),
+                               static_cast<int>(status)));
+    }
+    return state;
+}
+
 }  // namespace
 
 key::key(HKEY root, view chosen) : view_(chosen) {
@@ -88,31 +109,6 @@ std::set<std::wstring> key::subkeys() const {
     list_subkeys(names, nullptr);
     return names;
 }
-
-namespace {
-
-// What moves when a subkey is added or deleted.
-struct subkey_state {
-    DWORD count = 0;
-    FILETIME last_write{};
-
-    bool operator==(const subkey_state& other) const {
-        return count == other.count && CompareFileTime(&last_write, &other.last_write) == 0;
-    }
-};
-
-subkey_state state_of(HKEY handle) {
-    subkey_state state;
-    const LONG status = RegQueryInfoKeyW(handle, nullptr, nullptr, nullptr, &state.count, nullptr, nullptr, nullptr,
-                                         nullptr, nullptr, nullptr, &state.last_write);
-    if (status != ERROR_SUCCESS) {
-        throw key_error(format("RegQueryInfoKey() failed: handle %i (%i)", printable(handle),
-                               static_cast<int>(status)));
-    }
-    return state;
-}
-
-}  // namespace
 
 subkey_listing key::settled_subkeys(unsigned attempts, const std::function<void(DWORD)>& before_read) const {
     subkey_listing listing;

@@ -4,6 +4,8 @@
 // it, exits with status 0: only Wine's crash report tells.
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,11 +16,29 @@ DWORD WINAPI crash(LPVOID) {
     return 0;
 }
 
+// Whether a process that this one started is running. Nothing here starts
+// one but Wine, which starts its debugger for an unhandled exception once it
+// has printed its report.
+bool a_child_runs() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    bool found = false;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry)) {
+        found = entry.th32ParentProcessID == GetCurrentProcessId();
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
 TEST(crash_on_a_leaving_thread, passes_while_its_thread_crashes) {
     HANDLE thread = CreateThread(nullptr, 0, &crash, nullptr, 0, nullptr);
     ASSERT_NE(thread, nullptr);
-    // Long enough for the fault, too short for the debugger to end us.
-    EXPECT_EQ(WaitForSingleObject(thread, 100), static_cast<DWORD>(WAIT_TIMEOUT));
+    // The test goes on only once Wine has reported the fault, however long
+    // the thread takes to get there. The wait needs no limit: the program
+    // ends in any case, here or, when no debugger can start, by Wine's hand.
+    while (!a_child_runs()) Sleep(10);
     CloseHandle(thread);
 }
 
