@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Holds the code to more than the GCC build that the tests run on: every
-# target built again with clang, clang-tidy over lib/, app/ and downloader/,
-# and every C and C++ source as clang-format writes it. All three are LLVM
-# 14's, since another version warns, finds and formats differently.
+# target built again with clang, clang-tidy over lib/, app/, downloader/,
+# benchmarks/ and tests/, and every C and C++ source as clang-format writes
+# it. All three are LLVM 14's, since another version warns, finds and
+# formats differently.
 # `./check.sh` runs every check; `./check.sh NAME...` only those
 # named. Stops at the first check that fails, with its findings.
 #
@@ -16,15 +17,34 @@ checks=(clang tidy format)
 clang_tidy=clang-tidy-14
 clang_format=clang-format-14
 
-# The clang build's compile commands are also what clang-tidy reads.
-configure_clang() {
-  if [[ ! -f $clang_build/build.ninja || ! -f $clang_build/compile_commands.json ]]; then
-    cmake -S "$root" -B "$clang_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/clang-i686.cmake" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+# Configures `dir` with `settings` (-DNAME=VALUE...) when it has no build
+# yet or its cache holds any of them otherwise: a build tree that someone
+# configured by hand is brought back to what the check needs.
+configure() {
+  local dir=$1 setting name value
+  shift
+  local stale=
+  [[ -f $dir/build.ninja && -f $dir/CMakeCache.txt ]] || stale=yes
+  for setting in "$@"; do
+    [[ -z $stale ]] || break
+    name=${setting#-D}
+    value=${name#*=}
+    name=${name%%=*}
+    grep -qxF -e "$name:BOOL=$value" -e "$name:STRING=$value" -e "$name:FILEPATH=$value" \
+      -e "$name:UNINITIALIZED=$value" "$dir/CMakeCache.txt" || stale=yes
+  done
+  if [[ -n $stale ]]; then
+    cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
   fi
   # Brings the compile commands up to date after a change to the build, as
   # a build would; the tidy check alone builds nothing.
-  ninja -C "$clang_build" build.ninja >/dev/null
+  ninja -C "$dir" build.ninja >/dev/null
+}
+
+# The clang build's compile commands are also what clang-tidy reads.
+configure_clang() {
+  configure "$clang_build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/clang-i686.cmake" \
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVANTLE_WARNINGS_AS_ERRORS=ON
 }
 
 # Every target built with clang for the same target, its warnings errors.
@@ -40,7 +60,7 @@ check_clang() {
 check_tidy() {
   configure_clang
   local status=0
-  (cd "$root" && find lib app downloader -name '*.cpp' -print0 | sort -z |
+  (cd "$root" && find lib app downloader benchmarks tests -name '*.cpp' -print0 | sort -z |
     xargs -0 -P "$jobs" -n 1 bash -c \
       'report=$("$1" -p "$0" --quiet "$2" 2>&1) && exit 0
        grep -Ev "^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$" <<<"$report"; exit 1' \

@@ -326,7 +326,7 @@ void compare(const target& where, const std::string& label, int rounds, bool lib
                 contender& each = contenders[which];
                 each.bytes = each.run(where, counts);
                 const double seconds = seconds_since(start);
-                const double rate = each.bytes / seconds / (1024.0 * 1024.0);
+                const double rate = static_cast<double>(each.bytes) / seconds / (1024.0 * 1024.0);
                 each.fastest = std::max(each.fastest, rate);
                 each.fewest_bytes = std::min(each.fewest_bytes, each.bytes);
                 each.most_bytes = std::max(each.most_bytes, each.bytes);
@@ -341,7 +341,7 @@ void compare(const target& where, const std::string& label, int rounds, bool lib
         }
         for (std::size_t at = 0; at < contenders.size(); ++at) {
             const tally& total = tallies[at];
-            contenders[at].rounds.push_back({total.bytes / total.seconds / (1024.0 * 1024.0),
+            contenders[at].rounds.push_back({static_cast<double>(total.bytes) / total.seconds / (1024.0 * 1024.0),
                                              total.cpu_seconds / total.transfers, total.rates});
             contenders[at].receives = total.receives / static_cast<std::uint64_t>(total.transfers);
         }

@@ -187,6 +187,7 @@ std::uint32_t key::read_dword(const std::wstring& name, std::uint32_t default_va
 }
 
 void key::write_string(const std::wstring& name, const std::wstring& value) {
+    // NOLINTNEXTLINE(bugprone-misplaced-widening-cast): DWORD and size_t are both 32 bits here
     write_raw(name, REG_SZ, value.c_str(), static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 
