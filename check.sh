@@ -11,17 +11,19 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 clang_build=${VANTLE_CLANG_BUILD_DIR:-$root/build/clang}
+native_build=${VANTLE_NATIVE_BUILD_DIR:-$root/build/native}
 jobs=${VANTLE_CHECK_JOBS:-$(nproc)}
 
-checks=(clang tidy format)
+checks=(clang tidy format native)
 clang_tidy=clang-tidy-14
 clang_format=clang-format-14
 
 # Configures `dir` with `settings` (-DNAME=VALUE...) when it has no build
 # yet or its cache holds any of them otherwise: a build tree that someone
-# configured by hand is brought back to what the check needs.
+# configured by hand is brought back to what the check needs. A compiler
+# named by its command is cached by its path.
 configure() {
-  local dir=$1 setting name value
+  local dir=$1 setting name value cached
   shift
   local stale=
   [[ -f $dir/build.ninja && -f $dir/CMakeCache.txt ]] || stale=yes
@@ -30,8 +32,9 @@ configure() {
     name=${setting#-D}
     value=${name#*=}
     name=${name%%=*}
-    grep -qxF -e "$name:BOOL=$value" -e "$name:STRING=$value" -e "$name:FILEPATH=$value" \
-      -e "$name:UNINITIALIZED=$value" "$dir/CMakeCache.txt" || stale=yes
+    cached=$(grep -m1 "^$name:[A-Z]*=" "$dir/CMakeCache.txt" || true)
+    cached=${cached#*=}
+    [[ $cached == "$value" || $cached == */"$value" ]] || stale=yes
   done
   if [[ -n $stale ]]; then
     cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
@@ -87,6 +90,34 @@ check_format() {
   if [[ -n $drifted ]]; then
     echo "check.sh: format: not as $clang_format writes them ($clang_format -i FILE...):" >&2
     sed 's/^/  /' <<<"$drifted" >&2
+    return 1
+  fi
+}
+
+# The portable core and its tests built for this machine under
+# AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer
+# (cmake/native.cmake: no recovery, the first report ends the program), and
+# run. A failing test fails the check, and so does any report at all: the
+# sanitizers also write each one to a file, so that a report from a process
+# whose exit status no test reads still counts.
+check_native() {
+  configure "$native_build" -DVANTLE_NATIVE=ON -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTLE_WARNINGS_AS_ERRORS=ON
+  cmake --build "$native_build" -j "$jobs" -- --quiet ||
+    { echo "check.sh: native: the build failed" >&2; return 1; }
+  local reports status=0
+  reports=$(mktemp -d)
+  ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:log_path=$reports/asan" \
+    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan" \
+    ctest --test-dir "$native_build" --output-on-failure -j "$jobs" || status=$?
+  if compgen -G "$reports/*" >/dev/null; then
+    echo "check.sh: native: sanitizer reports:" >&2
+    cat "$reports"/* >&2
+    status=1
+  fi
+  rm -rf "$reports"
+  if [[ $status -ne 0 ]]; then
+    echo "check.sh: native: the portable core's tests failed" >&2
     return 1
   fi
 }
