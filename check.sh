@@ -12,9 +12,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 clang_build=${VANTLE_CLANG_BUILD_DIR:-$root/build/clang}
 native_build=${VANTLE_NATIVE_BUILD_DIR:-$root/build/native}
+ub_build=${VANTLE_UB_BUILD_DIR:-$root/build/ub}
 jobs=${VANTLE_CHECK_JOBS:-$(nproc)}
 
-checks=(clang tidy format native)
+checks=(clang tidy format native ub)
 clang_tidy=clang-tidy-14
 clang_format=clang-format-14
 
@@ -120,6 +121,17 @@ check_native() {
     echo "check.sh: native: the portable core's tests failed" >&2
     return 1
   fi
+}
+
+# The whole Windows suite again, in both prefixes, built with clang so that
+# undefined behaviour traps and the standard containers check their bounds
+# (VANTLE_TRAP_UNDEFINED): a trap is a crash, which fails its test. The
+# test command builds the tree and runs it as it runs build/.
+check_ub() {
+  configure "$ub_build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/clang-i686.cmake" \
+    -DVANTLE_WARNINGS_AS_ERRORS=ON -DVANTLE_TRAP_UNDEFINED=ON
+  VANTLE_BUILD_DIR=$ub_build "$root/test.sh" ||
+    { echo "check.sh: ub: the suite failed under the undefined-behaviour traps" >&2; return 1; }
 }
 
 selected=("$@")
