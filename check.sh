@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Holds the code to more than the GCC build that the tests run on: every
-# target built again with clang, clang-tidy over lib/, app/, downloader/,
-# benchmarks/ and tests/, and every C and C++ source as clang-format writes
-# it. All three are LLVM 14's, since another version warns, finds and
-# formats differently.
+# target built again with clang, clang-tidy over every C++ source, and
+# every C and C++ source as clang-format writes it (all three LLVM 14's,
+# since another version warns, finds and formats differently); then the
+# portable core under the address and undefined-behaviour sanitizers, and
+# the whole Windows suite again with undefined behaviour trapping.
 # `./check.sh` runs every check; `./check.sh NAME...` only those
 # named. Stops at the first check that fails, with its findings.
 #
@@ -15,7 +16,7 @@ native_build=${VANTLE_NATIVE_BUILD_DIR:-$root/build/native}
 ub_build=${VANTLE_UB_BUILD_DIR:-$root/build/ub}
 jobs=${VANTLE_CHECK_JOBS:-$(nproc)}
 
-checks=(clang tidy format native ub)
+checks=(format native clang tidy ub)
 clang_tidy=clang-tidy-14
 clang_format=clang-format-14
 
@@ -51,6 +52,13 @@ configure_clang() {
     -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVANTLE_WARNINGS_AS_ERRORS=ON
 }
 
+# The native build's compile commands are what clang-tidy reads the fuzz
+# targets with.
+configure_native() {
+  configure "$native_build" -DVANTLE_NATIVE=ON -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVANTLE_WARNINGS_AS_ERRORS=ON
+}
+
 # Every target built with clang for the same target, its warnings errors.
 check_clang() {
   configure_clang
@@ -59,20 +67,32 @@ check_clang() {
 }
 
 # clang-tidy with the checks of .clang-tidy over every source; any finding
-# fails. A file's findings are printed, only when there are, by one process
-# of its own.
+# fails. The Windows sources are read with the clang build's compile
+# commands, the fuzz targets (native only) with the native build's. A
+# file's findings are printed, only when there are, by one process of its
+# own.
 check_tidy() {
   configure_clang
+  configure_native
   local status=0
-  (cd "$root" && find lib app downloader benchmarks tests -name '*.cpp' -print0 | sort -z |
-    xargs -0 -P "$jobs" -n 1 bash -c \
-      'report=$("$1" -p "$0" --quiet "$2" 2>&1) && exit 0
-       grep -Ev "^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$" <<<"$report"; exit 1' \
-      "$clang_build" "$clang_tidy") || status=$?
+  tidy_sources "$clang_build" lib app downloader benchmarks tests || status=$?
+  tidy_sources "$native_build" fuzz || status=$?
   if [[ $status -ne 0 ]]; then
     echo "check.sh: tidy: clang-tidy has findings" >&2
     return 1
   fi
+}
+
+# clang-tidy over the C++ sources of `folders` with the compile commands of
+# `build`.
+tidy_sources() {
+  local build=$1
+  shift
+  (cd "$root" && find "$@" -name '*.cpp' -print0 | sort -z |
+    xargs -0 -P "$jobs" -n 1 bash -c \
+      'report=$("$1" -p "$0" --quiet "$2" 2>&1) && exit 0
+       grep -Ev "^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$" <<<"$report"; exit 1' \
+      "$build" "$clang_tidy")
 }
 
 # Every tracked C and C++ source as clang-format, with .clang-format, would
@@ -99,11 +119,10 @@ check_format() {
 # AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer
 # (cmake/native.cmake: no recovery, the first report ends the program), and
 # run. A failing test fails the check, and so does any report at all: the
-# sanitizers also write each one to a file, so that a report from a process
-# whose exit status no test reads still counts.
+# sanitizers write their reports to files, printed here, so that one from a
+# process whose exit status no test reads still counts.
 check_native() {
-  configure "$native_build" -DVANTLE_NATIVE=ON -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTLE_WARNINGS_AS_ERRORS=ON
+  configure_native
   cmake --build "$native_build" -j "$jobs" -- --quiet ||
     { echo "check.sh: native: the build failed" >&2; return 1; }
   local reports status=0
@@ -146,6 +165,8 @@ done
 "$root/tools/install-deps.sh"
 for name in "${selected[@]}"; do
   echo "check.sh: $name"
+  started=$SECONDS
   "check_$name"
+  echo "check.sh: $name passed in $((SECONDS - started)) s"
 done
 echo "check.sh: passed: ${selected[*]}"
