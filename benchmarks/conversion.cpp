@@ -51,7 +51,9 @@ int main(int argc, char** argv) {
     std::wstring wide;
     const std::wstring piece =
         L"Gr\u00fc\u00dfe aus K\u00f6ln, \u65e5\u672c\u8a9e\u306e\u6587, plain ASCII text \u2014 ";
-    while (vantle::unicode::to_narrow(wide, CP_UTF8).size() < (1u << 20)) wide += piece + piece + piece + piece;
+    while (vantle::unicode::to_narrow(wide, CP_UTF8).size() < (1u << 20)) {
+        for (int copy = 0; copy < 4; ++copy) wide += piece;
+    }
     const std::string utf8 = vantle::unicode::to_narrow(wide, CP_UTF8);
 
     struct row {

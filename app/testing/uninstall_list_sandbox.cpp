@@ -79,6 +79,7 @@ bool make_dangling_link(HKEY parent, const wchar_t* name, REGSAM view) {
     if (!link) return false;
     const std::wstring target = L"\\Registry\\Machine\\SOFTWARE\\vantle-test-no-such-key";
     return RegSetValueExW(link.get(), L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(target.data()),
+                          // NOLINTNEXTLINE(bugprone-misplaced-widening-cast): DWORD and size_t are both 32 bits here
                           static_cast<DWORD>(target.size() * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
@@ -132,6 +133,7 @@ void uninstall_list_sandbox::set_raw(const std::wstring& subkey, const std::wstr
 
 void uninstall_list_sandbox::set_string(const std::wstring& subkey, const std::wstring& name, const std::wstring& value,
                                         DWORD type, list_view view) const {
+    // NOLINTNEXTLINE(bugprone-misplaced-widening-cast): DWORD and size_t are both 32 bits here
     set_raw(subkey, name, type, value.c_str(), static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)), view);
 }
 

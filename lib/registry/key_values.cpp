@@ -9,34 +9,30 @@
 #include <winternl.h>
 
 #include "core/format.hpp"
+#include "registry/value_bytes.hpp"
 #include "text/unicode.hpp"
 
 namespace vantle::registry2 {
 namespace {
 
-constexpr DWORD expansion_buffer_units = 0x8000;
-// The most that the system expands, its terminator included. It reads at
-// most 32,766 units of a longer source and can stop a result at that length
-// while still reporting success, so a source or a result that reaches this
-// limit may have been cut.
-constexpr DWORD expansion_limit_units = 32767;
+// The portable reading names the system's numbers on its own.
+static_assert(value_type::none == REG_NONE && value_type::string == REG_SZ &&
+              value_type::expand_string == REG_EXPAND_SZ && value_type::dword == REG_DWORD);
+static_assert(expansion_cut_error == ERROR_INSUFFICIENT_BUFFER);
+// Text is 16-bit units here, which the system reads and writes in place.
+static_assert(sizeof(wchar_t) == 2);
 
 std::string narrow(const std::wstring& name) { return unicode::to_narrow(name, CP_ACP); }
-
-[[noreturn]] void raise_expansion_error(const std::wstring& name, DWORD error) {
-    throw value_error(format("ExpandEnvironmentStrings() failed: value \"%s\" (%i)", narrow(name).c_str(),
-                             static_cast<int>(error)));
-}
 
 // The whole expansion of REG_EXPAND_SZ text, or value_error naming the value:
 // a text that the system would cut, or could have cut, is never returned.
 std::wstring expand(const std::wstring& text, const std::wstring& name) {
-    if (text.size() >= expansion_limit_units) raise_expansion_error(name, ERROR_INSUFFICIENT_BUFFER);
+    if (!expansion_source_fits(text.size())) raise_expansion_error(narrow(name), expansion_cut_error);
     std::vector<wchar_t> buffer(expansion_buffer_units);
     const DWORD count = ExpandEnvironmentStringsW(text.c_str(), buffer.data(), expansion_buffer_units);
     const DWORD error = GetLastError();
-    if (count == 0) raise_expansion_error(name, error);
-    if (count >= expansion_limit_units) raise_expansion_error(name, ERROR_INSUFFICIENT_BUFFER);
+    if (count == 0) raise_expansion_error(narrow(name), error);
+    if (!expansion_is_whole(count - 1)) raise_expansion_error(narrow(name), expansion_cut_error);
     return std::wstring(buffer.data(), count - 1);
 }
 
@@ -83,10 +79,11 @@ using expand_in_environment = LONG(WINAPI*)(const wchar_t* environment, const UN
 // same limits and failures as `expand`. The system's own expansion reads
 // this process's environment only; its kernel takes another one.
 std::wstring expand_natively(const std::wstring& text, const std::wstring& name) {
-    if (text.size() >= expansion_limit_units) raise_expansion_error(name, ERROR_INSUFFICIENT_BUFFER);
+    // Also keeps the source's bytes within the 16-bit length below.
+    if (!expansion_source_fits(text.size())) raise_expansion_error(narrow(name), expansion_cut_error);
     static const auto expand_in = reinterpret_cast<expand_in_environment>(
         reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlExpandEnvironmentStrings_U")));
-    if (!expand_in) raise_expansion_error(name, ERROR_PROC_NOT_FOUND);
+    if (!expand_in) raise_expansion_error(narrow(name), ERROR_PROC_NOT_FOUND);
     // Read afresh each time: the environment may have changed.
     const std::vector<wchar_t> environment = native_environment();
     std::vector<wchar_t> buffer(expansion_limit_units);
@@ -97,10 +94,10 @@ std::wstring expand_natively(const std::wstring& text, const std::wstring& name)
                           buffer.data()};
     ULONG bytes = 0;
     if (expand_in(environment.data(), &source, &result, &bytes) < 0) {
-        raise_expansion_error(name, ERROR_INSUFFICIENT_BUFFER);
+        raise_expansion_error(narrow(name), expansion_cut_error);
     }
     const std::size_t units = result.Length / sizeof(wchar_t);
-    if (units + 1 >= expansion_limit_units) raise_expansion_error(name, ERROR_INSUFFICIENT_BUFFER);
+    if (!expansion_is_whole(units)) raise_expansion_error(narrow(name), expansion_cut_error);
     return std::wstring(buffer.data(), units);
 }
 
@@ -115,21 +112,14 @@ bool key::probe(const std::wstring& name, DWORD& type, DWORD& size) const {
 }
 
 void key::check_type(DWORD found_type, const std::wstring& name, DWORD expected_type) const {
-    if (found_type == REG_NONE) throw value_error(format("Not found: value \"%s\"", narrow(name).c_str()));
-    if (found_type == REG_EXPAND_SZ && expected_type == REG_SZ) return;
-    if (found_type == expected_type) return;
-    throw type_mismatch(format("Type mismatch: value \"%s\" expected %i found %i", narrow(name).c_str(),
-                               static_cast<int>(expected_type), static_cast<int>(found_type)));
+    if (!type_fits(found_type, expected_type)) raise_type_error(found_type, expected_type, narrow(name));
 }
 
 void key::read_raw(const std::wstring& name, void* buffer, DWORD expected_size) const {
     DWORD size = expected_size;
     const LONG status = RegQueryValueExW(handle_, name.c_str(), nullptr, nullptr, static_cast<BYTE*>(buffer), &size);
     // A value that grew since it was probed reports its new size: a size mismatch.
-    if (size != expected_size) {
-        throw size_mismatch(format("Size mismatch: value \"%s\" expected %i found %i", narrow(name).c_str(),
-                                   static_cast<int>(expected_size), static_cast<int>(size)));
-    }
+    if (size != expected_size) raise_size_mismatch(expected_size, size, narrow(name));
     if (status != ERROR_SUCCESS) {
         throw value_error(format("RegQueryValueEx() failed: value \"%s\" (%i)", narrow(name).c_str(),
                                  static_cast<int>(status)));
@@ -152,13 +142,11 @@ std::wstring key::read_string(const std::wstring& name, const std::wstring& defa
         write_string(name, default_value);
         return default_value;
     }
-    // Room for every probed byte, also an odd last one; the text is the whole units.
-    std::vector<wchar_t> buffer((size + 1) / 2 + 1, L'\0');
     check_type(type, name, REG_SZ);
-    read_raw(name, buffer.data(), size);
-
-    std::wstring text(buffer.data(), size / 2);
-    if (!text.empty() && text.back() == L'\0') text.pop_back();  // one stored terminator only
+    // Every probed byte, also an odd last one (which is no unit of the text).
+    std::vector<unsigned char> bytes(size);
+    read_raw(name, bytes.data(), size);
+    std::wstring text = text_of_bytes(bytes.data(), bytes.size());
     if (type == REG_EXPAND_SZ) {
         // A value of the 64-bit view names what a 64-bit program would.
         if (view_ == view::bits_64 && has_64_bit_view()) return expand_natively(text, name);
@@ -187,6 +175,7 @@ std::uint32_t key::read_dword(const std::wstring& name, std::uint32_t default_va
 }
 
 void key::write_string(const std::wstring& name, const std::wstring& value) {
+    // NOLINTNEXTLINE(bugprone-misplaced-widening-cast): DWORD and size_t are both 32 bits here
     write_raw(name, REG_SZ, value.c_str(), static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 

@@ -25,6 +25,7 @@ void scratch_key::set_raw(const std::wstring& name, DWORD type, const void* data
 }
 
 void scratch_key::set_units(const std::wstring& name, DWORD type, const std::wstring& text) const {
+    // NOLINTNEXTLINE(bugprone-misplaced-widening-cast): DWORD and size_t are both 32 bits here
     set_raw(name, type, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)));
 }
 

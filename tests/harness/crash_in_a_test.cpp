@@ -4,6 +4,6 @@
 
 TEST(crash_in_a_test, writes_through_a_null_pointer) {
     volatile int* volatile nowhere = nullptr;
-    *nowhere = 1;
+    *nowhere = 1;  // NOLINT(clang-analyzer-core.NullDereference): the crash is what this program is for
     SUCCEED();
 }

@@ -12,7 +12,7 @@ namespace {
 
 DWORD WINAPI crash(LPVOID) {
     volatile int* volatile nowhere = nullptr;
-    *nowhere = 1;
+    *nowhere = 1;  // NOLINT(clang-analyzer-core.NullDereference): the crash is what this program is for
     return 0;
 }
 
