@@ -9,7 +9,10 @@ std::size_t grown_capacity(std::size_t capacity, std::size_t needed, std::option
                            std::size_t max_size) {
     if (needed <= capacity) return capacity;
     if (announced && *announced >= needed) {
-        const std::uint64_t step = std::max<std::uint64_t>(needed, std::uint64_t{capacity} * announced_growth_factor);
+        // Widened before the product: the eightfold step of a capacity above
+        // 512 MiB does not fit in 32 bits.
+        const std::uint64_t eightfold = std::uint64_t{capacity} * announced_growth_factor;
+        const std::uint64_t step = std::max<std::uint64_t>(needed, eightfold);
         // A step to half the length or beyond goes to the length: the last
         // copy is then of less than half the length, not of nearly all of it,
         // and a body moves at most once for each eightfold step below that.

@@ -10,6 +10,7 @@
 namespace {
 
 using vantle::internet::transport::tcp::stream;
+using vantle::internet::transport::tcp::testing::in_pieces;
 using scripted_stream = vantle::internet::transport::tcp::testing::memory_stream;
 
 TEST(read_line, takes_one_line_end_of_either_order_without_filling) {
