@@ -143,6 +143,7 @@ std::wstring key::read_string(const std::wstring& name, const std::wstring& defa
         return default_value;
     }
     check_type(type, name, REG_SZ);
+    if (size > max_string_value_bytes) raise_size_mismatch(max_string_value_bytes, size, narrow(name));
     // Every probed byte, also an odd last one (which is no unit of the text).
     std::vector<unsigned char> bytes(size);
     read_raw(name, bytes.data(), size);

@@ -4,6 +4,8 @@
 
 #include "testing/test_support.hpp"
 
+#include "core/format.hpp"
+#include "registry/value_bytes.hpp"
 #include "scratch_key.hpp"
 #include "text/unicode.hpp"
 
@@ -46,6 +48,19 @@ TEST_F(values_test, a_string_of_odd_size_reads_its_whole_units) {
     const char bytes[] = {'a', 0, 'b', 0, 'c'};
     scratch.set_raw(L"odd", REG_SZ, bytes, sizeof bytes);
     EXPECT_EQ(scratch_key_object.read_string(L"odd", std::wstring(), false), L"ab");
+}
+
+// The value's size is another program's choice: a read takes at most
+// max_string_value_bytes of memory for it.
+TEST_F(values_test, a_string_past_the_size_limit_is_refused_before_it_is_read) {
+    const std::size_t most_units = max_string_value_bytes / sizeof(wchar_t);
+    scratch.set_units(L"at the limit", REG_SZ, std::wstring(most_units - 1, L'a') + L'\0');
+    EXPECT_EQ(scratch_key_object.read_string(L"at the limit", std::wstring(), false).size(), most_units - 1);
+    scratch.set_units(L"past the limit", REG_SZ, std::wstring(most_units, L'a') + L'\0');
+    EXPECT_EQ(what_of<size_mismatch>([&] { scratch_key_object.read_string(L"past the limit", std::wstring(), false); }),
+              vantle::format("registry2.size_mismatch[Size mismatch: value \"past the limit\" expected "
+                             "%u found %u]",
+                             max_string_value_bytes, max_string_value_bytes + 2));
 }
 
 TEST_F(values_test, expand_strings_come_back_expanded) {

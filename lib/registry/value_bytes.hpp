@@ -31,6 +31,11 @@ bool type_fits(std::uint32_t found, std::uint32_t expected);
 // size_mismatch: the system reported `found` bytes where `expected` were asked.
 [[noreturn]] void raise_size_mismatch(std::uint32_t expected, std::uint32_t found, const std::string& name);
 
+// The most bytes a string value may hold for a read: another program chose
+// the size, and a read takes that much memory. Far above any name, path or
+// command line a reader here expects.
+constexpr std::uint32_t max_string_value_bytes = 1024 * 1024;
+
 // The text that a string value's `size` bytes hold: their whole 16-bit
 // units (UTF-16, least significant byte first; an odd last byte is no
 // unit), less one zero unit at the end, the stored terminator. A second
