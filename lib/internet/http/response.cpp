@@ -142,12 +142,12 @@ bool has_no_body(int status) { return status == 204 || status == 304; }
 
 // The status of a status line: its second word, exactly three digits.
 int status_of(const std::string& status_line) {
-    if (!starts_with(status_line, "HTTP/1")) throw invalid_response(status_line);
+    if (!starts_with(status_line, "HTTP/1")) throw invalid_response(readable_start(status_line));
     const std::vector<std::string> words = split(status_line, " ");
-    if (words.size() < 2) throw invalid_response(status_line);
+    if (words.size() < 2) throw invalid_response(readable_start(status_line));
     const std::string& code = words[1];
     if (code.size() != 3 || code.find_first_not_of("0123456789") != std::string::npos) {
-        throw invalid_response(status_line);
+        throw invalid_response(readable_start(status_line));
     }
     return std::stoi(code);
 }
@@ -372,7 +372,9 @@ std::uint64_t chunk_size(const std::string& line) {
         throw;
     }
     const std::string::size_type significant = line.find_first_not_of('0');
-    if (significant != std::string::npos && line.size() - significant > 16) throw invalid_response(line);
+    if (significant != std::string::npos && line.size() - significant > 16) {
+        throw invalid_response(readable_start(line));
+    }
     return size;
 }
 

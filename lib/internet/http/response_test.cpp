@@ -179,6 +179,9 @@ TEST(read_response, status) {
         {"digits then letters", "HTTP/1.1 200OK" + empty, "http.invalid_response[HTTP/1.1 200OK]"},
         {"lower case", "http/1.1 200 OK" + empty, "http.invalid_response[http/1.1 200 OK]"},
         {"one word", "HTTP/1.1\r\n\r\n", "http.invalid_response[HTTP/1.1]"},
+        // A refused line is named by its start: what() stays short.
+        {"a long status line", "HTTP/1.1 " + std::string(300, 'x') + empty,
+         "http.invalid_response[HTTP/1.1 " + std::string(55, 'x') + "...]"},
         {"interim heads, then the final one",
          "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: x\r\n\r\nHTTP/1.1 200 OK\r\n"
          "Content-Length: 2\r\n\r\nhi",
@@ -252,6 +255,8 @@ TEST(read_response, chunk_sizes) {
          "translate.invalid_codeword[Invalid Codeword 0x78]"},
         {"a size beyond 64 bits", chunked + "10000000000000000\r\nabc\r\n0\r\n\r\n",
          "http.invalid_response[10000000000000000]"},
+        {"a long size", chunked + std::string(300, 'f') + "\r\nabc\r\n0\r\n\r\n",
+         "http.invalid_response[" + std::string(64, 'f') + "...]"},
     });
 }
 
