@@ -9,7 +9,7 @@ namespace vantle::internet::http {
 
 // Storage reserved for a body from "Content-Length" before any of it has
 // arrived; beyond it the body grows as its bytes come.
-constexpr std::size_t max_body_reservation = 4 * 1024 * 1024;
+constexpr std::size_t max_body_reservation = std::size_t{4} * 1024 * 1024;
 // How far a body with an announced length may grow past the bytes it holds
 // in one step: bytes that have arrived justify the storage, the
 // announcement alone does not. With the step to the length below, a body

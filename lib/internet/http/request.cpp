@@ -6,8 +6,9 @@
 namespace vantle::internet::http {
 namespace {
 
-// Control bytes, the space and every byte above 0x7F become "%" and two
-// lower-case digits; everything else, "%" included, passes unchanged.
+// Bytes 0x00 to 0x20 (control bytes and the space) and 0x80 to 0xFF become
+// "%" and two lower-case digits; everything else, "%" and DEL included,
+// passes unchanged.
 std::string percent_encode(const std::string& bytes) {
     std::string escaped;
     escaped.reserve(bytes.size());
