@@ -21,7 +21,8 @@ constexpr std::size_t announced_growth_factor = 8;
 // bytes, now at `capacity`, as the string `max_size` allows. With an
 // announced length (which `needed` never passes) it grows by
 // announced_growth_factor, straight to the length once a step reaches half
-// of it, and never passes it; without one it doubles, up to `max_size`.
+// of it, and never passes it; without one it doubles. Neither passes
+// `max_size` (a length beyond it counts as `max_size`) unless `needed` does.
 std::size_t grown_capacity(std::size_t capacity, std::size_t needed, std::optional<std::uint64_t> announced,
                            std::size_t max_size);
 

@@ -16,6 +16,7 @@ TEST(grown_capacity, never_passes_the_announced_length_nor_the_largest_string) {
         std::size_t needed;
         std::optional<std::uint64_t> announced;
         std::size_t grown;
+        std::size_t largest = std::string().max_size();
     };
     const row rows[] = {
         {"room enough", 8 * mib, 8 * mib, 65 * mib + 1, 8 * mib},
@@ -29,10 +30,15 @@ TEST(grown_capacity, never_passes_the_announced_length_nor_the_largest_string) {
         {"no length doubles", 64 * mib, 64 * mib + 1, std::nullopt, 128 * mib},
         {"no length, near the largest string", most / 2 + 1, most / 2 + 2, std::nullopt, most},
         {"no length, at the largest string", most - 1, most, std::nullopt, most},
+        // As on 32 bits, where a length may pass the largest string.
+        {"a length beyond the largest string", 1u << 30, (1u << 30) + 1, std::uint64_t{1} << 40, 0xFFFFFFFFu,
+         0xFFFFFFFFu},
+        {"a step beyond the largest string", 1u << 28, (1u << 28) + 1, std::uint64_t{1} << 40, 0x7FFFFFFFu,
+         0x7FFFFFFFu},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        EXPECT_EQ(grown_capacity(r.capacity, r.needed, r.announced, most), r.grown);
+        EXPECT_EQ(grown_capacity(r.capacity, r.needed, r.announced, r.largest), r.grown);
     }
 }
 

@@ -39,6 +39,9 @@ std::string readable_start(const std::string& line) {
     return start + "...";
 }
 
+// A line that a message names: whole when it is short, else its start.
+std::string shown_line(const std::string& line) { return line.size() <= 64 ? line : readable_start(line); }
+
 // Reads lines of at most max_line_length bytes; with a budget (the head's),
 // all lines together, each end counted as one byte, stay within it.
 class line_reader {
@@ -93,9 +96,9 @@ void read_head(stream& connection, response& answer, monitor_type& monitor) {
     std::size_t header_lines = 0;
     do {
         const std::string status_line = head.nonempty_line();
-        if (!starts_with(status_line, "HTTP/1")) throw invalid_response(status_line);
+        if (!starts_with(status_line, "HTTP/1")) throw invalid_response(shown_line(status_line));
         const std::vector<std::string> words = split(status_line, " ");
-        if (words.size() < 2) throw invalid_response(status_line);
+        if (words.size() < 2) throw invalid_response(shown_line(status_line));
         answer.status = variant(words[1]).as_integer();
         go_on(monitor.on_status(answer.status));
 
@@ -219,7 +222,7 @@ std::uint64_t chunk_size(const std::string& line) {
     std::uint64_t size = 0;
     coding::translate::decode(line, size);
     const std::string::size_type significant = line.find_first_not_of('0');
-    if (significant != std::string::npos && line.size() - significant > 16) throw invalid_response(line);
+    if (significant != std::string::npos && line.size() - significant > 16) throw invalid_response(shown_line(line));
     return size;
 }
 

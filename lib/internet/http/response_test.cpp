@@ -36,4 +36,34 @@ TEST(read_response, reads_the_same_at_every_split) {
     }
 }
 
+// A line that a failure names is named by its start when it is long: a
+// server's line of 64 KiB once became the whole message.
+TEST(read_response, names_a_long_line_by_its_start) {
+    const std::string long_word(1000, 'x');
+    const std::string start = std::string(64, 'x') + "...";
+    struct row {
+        const char* name;
+        std::string bytes;
+        std::string what;
+    };
+    const row rows[] = {
+        {"no status line", long_word + "\r\n\r\n", "http.invalid_response[" + start + "]"},
+        {"a status line of one word", "HTTP/1.1" + long_word + "\r\n\r\n",
+         "http.invalid_response[HTTP/1.1" + std::string(56, 'x') + "...]"},
+        {"a chunk size beyond 64 bits",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(1000, 'f') + "\r\n",
+         "http.invalid_response[" + std::string(64, 'f') + "...]"},
+        {"a short line whole", "HTTP/1.1\r\n\r\n", "http.invalid_response[HTTP/1.1]"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        try {
+            read_from(r.bytes, r.bytes.size());
+            ADD_FAILURE() << "read without a failure";
+        } catch (const http::invalid_response& failure) {
+            EXPECT_EQ(failure.what(), r.what);
+        }
+    }
+}
+
 }  // namespace

@@ -1,7 +1,11 @@
 #include "internet/transport/tcp/receive_buffer.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
 
 namespace vantle::internet::transport::tcp {
 
@@ -13,15 +17,22 @@ void receive_buffer::consume(std::size_t count) {
 }
 
 char* receive_buffer::prepare(std::size_t count) {
+    const std::size_t unread = size();
+    // No array is larger than the largest ptrdiff_t; the slack is cut to
+    // what is left below that.
+    constexpr std::size_t largest = std::numeric_limits<std::ptrdiff_t>::max();
+    if (count > largest - unread) {
+        throw std::length_error("receive_buffer: no block holds " + std::to_string(unread) + " + " +
+                                std::to_string(count) + " bytes");
+    }
     prepared_ = count;
     if (capacity_ - write_ >= count) return block_.get() + write_;
-    const std::size_t unread = size();
     if (capacity_ >= unread + count) {
         std::memmove(block_.get(), block_.get() + read_, unread);
     } else {
         // Exactly what is asked plus the slack: doubling would settle a
         // stream that always leaves a byte or two unread at twice a receive.
-        const std::size_t grown = unread + count + count / slack_divisor;
+        const std::size_t grown = unread + count + std::min(count / slack_divisor, largest - unread - count);
         std::unique_ptr<char[]> larger(new char[grown]);
         if (unread) std::memcpy(larger.get(), block_.get() + read_, unread);
         block_ = std::move(larger);

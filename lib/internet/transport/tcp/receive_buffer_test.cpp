@@ -1,6 +1,9 @@
 #include "internet/transport/tcp/receive_buffer.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -76,6 +79,35 @@ TEST(receive_buffer, a_few_unread_bytes_do_not_make_the_block_grow) {
         EXPECT_LE(buffer.capacity(), receive + receive / receive_buffer::slack_divisor);
     }
     EXPECT_EQ(buffer.size(), 64u);
+}
+
+// A count that no block can hold beside the unread bytes is refused before
+// anything changes: with its slack it once wrapped past the top of size_t
+// into a block of a few bytes, which the caller then wrote past.
+TEST(receive_buffer, refuses_a_count_past_the_largest_block) {
+    const std::size_t most = std::numeric_limits<std::size_t>::max();
+    const std::size_t divisor = receive_buffer::slack_divisor;
+    struct row {
+        const char* name;
+        std::size_t count;
+    };
+    const row rows[] = {
+        {"the largest count", most},
+        {"the slack wraps to a few bytes", most / (divisor + 1) * divisor + divisor},
+        {"just past the largest array", static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) - 5},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        receive_buffer buffer;
+        const std::string unread = pattern('A', 6);
+        buffer.append(unread.data(), unread.size());
+        const std::size_t capacity = buffer.capacity();
+        EXPECT_THROW(buffer.prepare(r.count), std::length_error);
+        EXPECT_EQ(contents(buffer), unread);
+        EXPECT_EQ(buffer.capacity(), capacity);
+        buffer.commit(r.count);  // nothing was prepared
+        EXPECT_EQ(contents(buffer), unread);
+    }
 }
 
 }  // namespace
