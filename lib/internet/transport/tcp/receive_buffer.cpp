@@ -1,9 +1,11 @@
 #include "internet/transport/tcp/receive_buffer.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 namespace vantle::internet::transport::tcp {
 
@@ -15,9 +17,14 @@ void receive_buffer::consume(std::size_t count) {
 }
 
 char* receive_buffer::prepare(std::size_t count) {
-    constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
     const std::size_t unread = size();
-    if (count > most - unread) throw std::length_error("receive buffer beyond the largest block");
+    // No array is larger than the largest ptrdiff_t; the slack is cut to
+    // what is left below that.
+    constexpr std::size_t largest = std::numeric_limits<std::ptrdiff_t>::max();
+    if (count > largest - unread) {
+        throw std::length_error("receive_buffer: no block holds " + std::to_string(unread) + " + " +
+                                std::to_string(count) + " bytes");
+    }
     prepared_ = count;
     if (capacity_ - write_ >= count) return block_.get() + write_;
     if (capacity_ >= unread + count) {
@@ -25,7 +32,7 @@ char* receive_buffer::prepare(std::size_t count) {
     } else {
         // Exactly what is asked plus the slack: doubling would settle a
         // stream that always leaves a byte or two unread at twice a receive.
-        const std::size_t grown = unread + count + std::min(count / slack_divisor, most - unread - count);
+        const std::size_t grown = unread + count + std::min(count / slack_divisor, largest - unread - count);
         std::unique_ptr<char[]> larger(new char[grown]);
         if (unread) std::memcpy(larger.get(), block_.get() + read_, unread);
         block_ = std::move(larger);

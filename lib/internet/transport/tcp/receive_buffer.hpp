@@ -38,9 +38,8 @@ public:
 
     // Free space for at least `count` bytes after the unread ones; hand the
     // number actually written to commit(). Invalidates earlier pointers
-    // (see above). The slack is cut to what a size_t can count; when the
-    // unread bytes and `count` together pass it, raises std::length_error
-    // and changes nothing.
+    // (see above). Raises std::length_error, changing nothing, when the
+    // unread bytes and `count` together pass the largest array.
     char* prepare(std::size_t count);
     // Makes the first `count` bytes written at prepare()'s pointer unread
     // bytes; a count beyond what that prepare() asked for is cut to it. One
