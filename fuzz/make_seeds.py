@@ -165,11 +165,12 @@ def response_seeds():
     shapes = [(1, (1,)), (2, (7, 2)), (1, (3, 200)), (2, (1, 16, 5))]
     seen = set()
     for source, responses in found.items():
+        index = -1
         for response in responses:
             if response is None or response in seen:
                 continue
             seen.add(response)
-            index = sum(name.startswith(source + "-") for name in seeds) // 2
+            index += 1
             seeds[f"{source}-{index:03d}-whole"] = response_input(response)
             end, pieces = shapes[len(seen) % len(shapes)]
             seeds[f"{source}-{index:03d}-pieces"] = response_input(response, end, pieces)
