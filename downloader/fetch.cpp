@@ -41,7 +41,9 @@ constexpr int max_redirects = 10;
 // The most of a body that is not kept (a redirect's, an error's) that is
 // read to its end: a server that sends more ends the download there. One
 // that stops sending is waited for as any receive is, up to 30 s of silence
-// (transport::tcp::receive_timeout_milliseconds), at each hop of redirects.
+// (transport::tcp::receive_timeout_milliseconds): a body with a length that
+// is met, or a chunked one that ended, lets the download go on; one without
+// a length that goes silent is cut, and ends the download with exit 1.
 constexpr std::uint64_t max_dropped_body_bytes = std::uint64_t{1024} * 1024;
 
 std::string usage() {
@@ -50,11 +52,11 @@ std::string usage() {
         "Downloads an http:// URL to FILE, or to standard output without FILE,\n"
         "following up to %d redirects.\n"
         "  --verbose          show each response's status and headers, and each redirect\n"
-        "  --keep-error-body  keep the body of a status of 400 or above\n"
+        "  --keep-error-body  keep the body of a status that exits with 3\n"
         "Exit codes: 0 done; 1 the network or the server failed (no complete\n"
         "response, a redirect that cannot be followed); 2 a wrong command line or\n"
-        "URL; 3 the server answered with a status of 400 or above; 4 FILE could\n"
-        "not be written; 5 interrupted (Ctrl-C), FILE left as it was.\n",
+        "URL; 3 the server answered with a status of 400 or above, or below 100;\n"
+        "4 FILE could not be written; 5 interrupted (Ctrl-C), FILE left as it was.\n",
         max_redirects);
 }
 
@@ -126,6 +128,10 @@ bool is_redirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// A status of 400 or above, or one below 100: outside 100 to 599 HTTP
+// defines no status, and a server that sends one failed the request too.
+bool is_error(int status) { return status >= 400 || status < 100; }
+
 std::string mebibytes(std::uint64_t bytes) {
     return vantle::format("%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
 }
@@ -170,7 +176,9 @@ public:
         announced_ = announced;
         received_ = 0;
         status_ = head.status;
-        dropping_ = is_redirect(head.status) || (head.status >= 400 && !keep_errors_);
+        // The reader hands on only a chunked body with this header.
+        chunked_ = head.headers.count("Transfer-Encoding") != 0;
+        dropping_ = is_redirect(head.status) || (is_error(head.status) && !keep_errors_);
     }
     void write(const char* bytes, std::size_t count) override {
         received_ += count;
@@ -195,6 +203,7 @@ public:
     // Before the next response of a redirect.
     void restart() {
         head_complete_ = false;
+        chunked_ = false;
         announced_.reset();
         received_ = 0;
     }
@@ -206,6 +215,7 @@ public:
     }
 
     bool head_complete() const { return head_complete_; }
+    bool chunked() const { return chunked_; }
     std::optional<std::uint64_t> announced() const { return announced_; }
     std::uint64_t received() const { return received_; }
     double seconds() const { return (GetTickCount() - start_) / 1000.0; }
@@ -240,6 +250,7 @@ private:
     DWORD start_;
     DWORD shown_ = 0;
     bool head_complete_ = false;
+    bool chunked_ = false;
     bool dropping_ = false;
     int status_ = 0;
     std::optional<std::uint64_t> announced_;
@@ -397,6 +408,11 @@ std::string why_closed(const http::closed& closed, const head_printer& head, con
     } catch (const tcp::network_unreachable&) {
         return "network unreachable: " + server;
     } catch (const tcp::connection_timed_out&) {
+        // A chunked body stops only at its last chunk: one that stalls is cut.
+        if (body.head_complete() && body.chunked()) {
+            return vantle::format("%s went silent for %lu seconds in the middle of a chunked body", server.c_str(),
+                                  transport::tcp::receive_timeout_milliseconds / 1000);
+        }
         // Without a length, only the server's close would have said that the
         // body was whole.
         if (body.head_complete() && !body.announced()) {
@@ -530,7 +546,7 @@ int fetch(const options& chosen) {
     }
     body.end_line();
 
-    if (answer.status >= 400) {
+    if (is_error(answer.status)) {
         if (file && chosen.keep_errors) file->commit();
         throw failure{http_error, "the server answered with status " + std::to_string(answer.status)};
     }

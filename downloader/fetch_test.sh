@@ -124,7 +124,28 @@ check "a folded header leaves the body alone" test "$(cat "$work/folded")" = hel
 run "a header line without a colon" 1 'cannot be read: http.invalid_response\[Server test\]$' \
   "$node/raw/no-colon" "$(windows_path "$work/no-colon")"
 check "a line without a colon leaves no file" test ! -e "$work/no-colon"
-run "a Location between a tab and spaces" 0 '^fetched 3145851 bytes' "$node/raw/tab-location"
+# The echo route answers the target it was asked for: any other target
+# than /echo/ok shows in the file.
+run "a Location between a tab and spaces" 0 '^fetched 8 bytes' "$node/raw/tab-location" "$(windows_path "$work/tab")"
+check "a Location between a tab and spaces is requested bare" test "$(cat "$work/tab")" = /echo/ok
+run "a space before a header's colon" 1 'cannot be read: http.invalid_response\[Transfer-Encoding : chunked\]$' \
+  "$node/raw/spaced-name" "$(windows_path "$work/spaced-name")"
+check "a space before a header's colon leaves no file" test ! -e "$work/spaced-name"
+run "a status above 599" 3 '^fetch: the server answered with status 600$' "$node/raw/status-600" \
+  "$(windows_path "$work/status-600")"
+check "a status above 599 leaves no file" test ! -e "$work/status-600"
+run "a status below 100" 3 '^fetch: the server answered with status 99$' "$node/raw/status-099" \
+  "$(windows_path "$work/status-099")"
+check "a status below 100 leaves no file" test ! -e "$work/status-099"
+run "a 101 never asked for" 1 'cannot be read: http.invalid_response\[101 Switching Protocols' \
+  "$node/raw/unasked-101" "$(windows_path "$work/unasked-101")"
+check "a 101 never asked for leaves no file" test ! -e "$work/unasked-101"
+# A 304 has no body whatever its length says: the download is done, empty.
+run "a 304 with a length" 0 '^fetched 0 bytes' "$node/raw/not-modified" "$(windows_path "$work/not-modified")"
+check "a 304 gives an empty file" test -e "$work/not-modified" -a ! -s "$work/not-modified"
+run "a negative length" 1 'cannot be read: .*Content-Length is no decimal number.*: -6\]$' \
+  "$node/raw/negative-length" "$(windows_path "$work/negative-length")"
+check "a negative length leaves no file" test ! -e "$work/negative-length"
 run "a status of one digit" 1 'cannot be read: http.invalid_response\[HTTP/1.1 2 OK\]$' \
   "$node/raw/short-status" "$(windows_path "$work/short-status")"
 check "a status of one digit leaves no file" test ! -e "$work/short-status"
@@ -138,11 +159,23 @@ run "a length that is no number" 1 'cannot be read: .*Content-Length is no decim
 run "a chunk extension after a space" 1 \
   "^fetch: 127.0.0.1:$VANTLE_NODE_PORT used a chunk extension, which this client does not read\$" \
   "$node/raw/spaced-chunk-extension"
-# The one case that waits out the 30-second receive time-out.
+# The two cases that wait out the 30-second receive time-out, side by side
+# so that the test waits once: a chunked body in the background.
+"$wine_run" --crash-check "$prefix" "$fetch" "$node/stalled-body/chunked" "$(windows_path "$work/stalled-chunks")" \
+  >/dev/null 2>"$work/stalled-chunks.crlf" </dev/null &
+stalled_chunks=$!
 run "a body without a length that stalls" 1 \
   "^fetch: 127.0.0.1:$VANTLE_NODE_PORT went silent for 30 seconds before closing the connection; the body may be incomplete\$" \
   "$node/stalled-body" "$(windows_path "$work/stalled")"
 check "a stalled body leaves no file" test ! -e "$work/stalled"
+code=0
+wait "$stalled_chunks" || code=$?
+tr -d '\r' <"$work/stalled-chunks.crlf" >"$work/stalled-chunks.err"
+check "a stalled chunked body exits with 1" test "$code" -eq 1
+check "a stalled chunked body is said to be cut" grep -q \
+  "^fetch: 127.0.0.1:$VANTLE_NODE_PORT went silent for 30 seconds in the middle of a chunked body\$" \
+  "$work/stalled-chunks.err"
+check "a stalled chunked body leaves no file" test ! -e "$work/stalled-chunks"
 
 # URLs are checked before anything is sent.
 run "no scheme, :// in the query" 0 '^fetched 3145851 bytes' "127.0.0.1:$VANTLE_NGINX_PORT/medium.bin?next=http://y"

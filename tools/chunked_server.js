@@ -4,7 +4,8 @@
 // announces the file's length, sends half of it and breaks the connection.
 // GET /silent is never answered. GET /stalled-body sends a head without a
 // length and 1,000 bytes, then nothing for 35 s (past the client's receive
-// time-out), then 1,000 bytes more, and closes. GET /pieces/NAME announces the file's
+// time-out), then 1,000 bytes more, and closes; /stalled-body/chunked does
+// the same in chunks. GET /pieces/NAME announces the file's
 // length and sends it in writes of 1,460 bytes (one Ethernet segment's
 // payload) with Nagle's algorithm off, each after the last has gone, as a
 // real network delivers it; /pieces/chunked/NAME does the same in chunks.
@@ -34,21 +35,31 @@ const raw = {
   'bare-cr': 'HTTP/1.1 200 OK\r\rContent-Length: 4\r\n\r\nEvil',
   'folded': 'HTTP/1.1 200 OK\r\nX-Long: a\r\n b\r\nContent-Length: 5\r\n\r\nhello',
   'no-colon': 'HTTP/1.1 200 OK\r\nServer test\r\nContent-Length: 5\r\n\r\nhello',
-  'tab-location': 'HTTP/1.1 302 Found\r\nLocation:\t/medium.bin   \r\nContent-Length: 0\r\n\r\n',
+  'tab-location': 'HTTP/1.1 302 Found\r\nLocation:\t/echo/ok   \r\nContent-Length: 0\r\n\r\n',
   'short-status': 'HTTP/1.1 2 OK\r\nContent-Length: 2\r\n\r\nhi',
   'no-content': 'HTTP/1.1 204 No Content\r\n\r\nstray bytes',
   'two-lengths': 'HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello!',
   'crap-length': 'HTTP/1.1 200 OK\r\nContent-Length: crap\r\n\r\nhello',
+  'spaced-name': 'HTTP/1.1 200 OK\r\nTransfer-Encoding : chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n',
+  'status-600': 'HTTP/1.1 600 Beyond\r\nContent-Length: 5\r\n\r\nhello',
+  'status-099': 'HTTP/1.1 099 Below\r\nContent-Length: 5\r\n\r\nhello',
+  'unasked-101': 'HTTP/1.1 101 Switching Protocols\r\nUpgrade: other\r\nConnection: upgrade\r\n\r\nother bytes',
+  'not-modified': 'HTTP/1.1 304 Not Modified\r\nContent-Length: 10\r\n\r\n',
+  'negative-length': 'HTTP/1.1 200 OK\r\nContent-Length: -6\r\n\r\nhello!',
   'spaced-chunk-extension': 'HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5 ;x=y\r\nhello\r\n0\r\n\r\n',
 };
 
 const [folder, portFile] = process.argv.slice(2);
 const server = http.createServer((request, response) => {
   if (request.url === '/silent') return;
-  if (request.url === '/stalled-body') {
+  if (request.url === '/stalled-body' || request.url === '/stalled-body/chunked') {
     const socket = request.socket;
-    socket.write('HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n' + 'a'.repeat(1000));
-    const rest = setTimeout(() => socket.destroyed || socket.end('b'.repeat(1000)), 35000);
+    const chunked = request.url.endsWith('/chunked');
+    socket.write(chunked
+      ? 'HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3e8\r\n' + 'a'.repeat(1000) + '\r\n'
+      : 'HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n' + 'a'.repeat(1000));
+    const last = chunked ? '3e8\r\n' + 'b'.repeat(1000) + '\r\n0\r\n\r\n' : 'b'.repeat(1000);
+    const rest = setTimeout(() => socket.destroyed || socket.end(last), 35000);
     socket.on('close', () => clearTimeout(rest));
     return;
   }

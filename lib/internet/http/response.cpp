@@ -1,6 +1,7 @@
 #include "internet/http/response.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -42,16 +43,19 @@ std::string readable_start(std::string_view line) {
 bool is_blank(char byte) { return byte == ' ' || byte == '\t'; }
 
 // The lines of a response, read straight from the stream's buffer, each of
-// at most max_line_length bytes. A line ends at CR LF, LF or LF CR. Nothing
-// is read beyond an LF until more of the response is needed: the CR of an
-// LF CR is dropped then, by the next line or by rest_of_line_end() before
-// body bytes, so a stream that ends right after an LF has ended the line.
+// at most max_line_length bytes. A line ends at CR LF or LF, and between two
+// lines also at LF CR. Nothing is read beyond an LF until more of the
+// response is needed, so a stream that ends right after an LF has ended the
+// line: the next line drops the CR of an LF CR. Bytes that follow a line as
+// data (the body after the head, a chunk after its size) come after the LF
+// alone, and a CR there is data.
 class line_source {
 public:
     explicit line_source(stream& connection) : connection_(connection) {}
 
     std::string line() {
-        rest_of_line_end();
+        if (after_lf_ && connection_.peek().front() == '\r') connection_.consume(1);
+        after_lf_ = false;
         std::size_t scanned = 0;
         std::string_view bytes = connection_.peek();
         for (;;) {
@@ -86,13 +90,8 @@ public:
         }
     }
 
-    // Drops the CR of an LF CR line end; called before bytes that follow a
-    // line are read. Waits for a byte when none is buffered.
-    void rest_of_line_end() {
-        if (!after_lf_) return;
-        after_lf_ = false;
-        if (connection_.peek().front() == '\r') connection_.consume(1);
-    }
+    // Data follows the last line: its line end was complete at the LF.
+    void data_follows() { after_lf_ = false; }
 
     stream& connection() { return connection_; }
 
@@ -140,11 +139,15 @@ bool is_interim(int status) { return status >= 100 && status < 200 && status != 
 // 204 and 304 never have a body, whatever their headers say.
 bool has_no_body(int status) { return status == 204 || status == 304; }
 
-// The status of a status line: its second word, exactly three digits.
+bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
+
+// The status of a status line: its first word "HTTP/1." and one digit, its
+// second word exactly three digits.
 int status_of(const std::string& status_line) {
-    if (!starts_with(status_line, "HTTP/1")) throw invalid_response(readable_start(status_line));
     const std::vector<std::string> words = split(status_line, " ");
-    if (words.size() < 2) throw invalid_response(readable_start(status_line));
+    if (words.size() < 2 || words[0].size() != 8 || !starts_with(words[0], "HTTP/1.") || !is_digit(words[0][7])) {
+        throw invalid_response(readable_start(status_line));
+    }
     const std::string& code = words[1];
     if (code.size() != 3 || code.find_first_not_of("0123456789") != std::string::npos) {
         throw invalid_response(readable_start(status_line));
@@ -152,13 +155,23 @@ int status_of(const std::string& status_line) {
     return std::stoi(code);
 }
 
-// A header line's name and value: the name before the first ':', at least
-// one byte; the value after the ':' and any ':', space or tab right after
-// it, without its trailing spaces and tabs. Any other line is no header
-// and raises invalid_response with the line.
+// A byte of a token, which a header's name is made of: a space, a tab or a
+// separator in a name would make a different header of it.
+bool is_token_byte(char byte) {
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || is_digit(byte) ||
+           std::string_view("!#$%&'*+-.^_`|~").find(byte) != std::string_view::npos;
+}
+
+// A header line's name and value: the name before the first ':', a token of
+// at least one byte; the value after the ':' and any ':', space or tab right
+// after it, without its trailing spaces and tabs. Any other line is no
+// header and raises invalid_response with the line.
 std::pair<std::string, std::string> header_of(const std::string& line) {
     const std::string::size_type colon = line.find(':');
-    if (colon == std::string::npos || colon == 0) throw invalid_response(readable_start(line));
+    if (colon == std::string::npos || colon == 0 ||
+        !std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(colon), is_token_byte)) {
+        throw invalid_response(readable_start(line));
+    }
     const std::string::size_type value_start = line.find_first_not_of(": \t", colon);
     if (value_start == std::string::npos) return {line.substr(0, colon), std::string()};
     const std::string::size_type value_end = line.find_last_not_of(" \t") + 1;
@@ -172,11 +185,20 @@ std::string continued_text(const std::string& line) {
     return line.substr(start, line.find_last_not_of(" \t") + 1 - start);
 }
 
+// The values of the final response's framing headers, each field's in order:
+// repeated fields make one list, which the header map, keeping the last,
+// does not show.
+struct framing_fields {
+    std::vector<std::string> lengths;  // "Content-Length"
+    std::vector<std::string> codings;  // "Transfer-Encoding"
+};
+
 // Reads status lines and header blocks until a final response, and returns
-// the values of its "Content-Length" headers, in order.
-std::vector<std::string> read_head(line_source& source, response& answer, monitor_type& monitor) {
+// its framing headers' values.
+framing_fields read_head(line_source& source, response& answer, monitor_type& monitor) {
     head_lines head(source);
-    std::vector<std::string> lengths;
+    framing_fields framing;
+    std::vector<std::string>& lengths = framing.lengths;
     do {
         const std::string status_line = head.nonempty_line();
         answer.status = status_of(status_line);
@@ -185,6 +207,7 @@ std::vector<std::string> read_head(line_source& source, response& answer, monito
 
         answer.headers.clear();  // only the final response's headers remain
         lengths.clear();
+        framing.codings.clear();
         // A header is told once its continuation lines, if any, have come.
         std::optional<std::pair<std::string, std::string>> pending;
         const auto tell_pending = [&] {
@@ -192,11 +215,14 @@ std::vector<std::string> read_head(line_source& source, response& answer, monito
             const auto& [name, value] = *pending;
             go_on(monitor.on_response_header(name, value));
             if (equal_nocase(name, "Content-Length")) lengths.push_back(value);
+            if (equal_nocase(name, "Transfer-Encoding")) framing.codings.push_back(value);
             answer.headers[name] = value;
             pending.reset();
         };
         for (std::string line = head.line(); !line.empty(); line = head.line()) {
             head.count_header_line();
+            // RFC 9112 lets a recipient refuse a NUL in a field, or replace it.
+            if (line.find('\0') != std::string::npos) throw invalid_response(readable_start(line));
             if (is_blank(line[0])) {
                 if (!pending) throw invalid_response("a continuation line before any header: " + readable_start(line));
                 const std::string text = continued_text(line);
@@ -209,7 +235,7 @@ std::vector<std::string> read_head(line_source& source, response& answer, monito
         }
         tell_pending();
     } while (is_interim(answer.status));
-    return lengths;
+    return framing;
 }
 
 // A "Content-Length" value as a number: decimal digits only, at most
@@ -333,7 +359,6 @@ std::size_t pass_on(stream& connection, body_destination& body, std::uint64_t mo
 void read_to_end(line_source& lines, body_destination& body, std::optional<std::uint64_t> announced) {
     stream& connection = lines.connection();
     try {
-        lines.rest_of_line_end();
         for (;;) {
             if (!announced) {
                 pass_on(connection, body, std::numeric_limits<std::uint64_t>::max());
@@ -384,7 +409,7 @@ void read_chunks(line_source& lines, body_destination& body) {
         while (line.empty()) line = lines.line();
         const std::uint64_t size = chunk_size(line);
         if (size == 0) return;  // trailers are left unread
-        lines.rest_of_line_end();
+        lines.data_follows();
         for (std::uint64_t count = 0; count < size;) count += pass_on(lines.connection(), body, size - count);
     }
 }
@@ -395,14 +420,15 @@ response read(stream& from, monitor_type& monitor, make_destination destination_
     response answer;
     line_source lines(from);
     try {
-        const std::vector<std::string> lengths = read_head(lines, answer, monitor);
+        const framing_fields fields = read_head(lines, answer, monitor);
         if (has_no_body(answer.status)) {
             destination_for(answer, std::nullopt, std::uint64_t{0});
             return answer;
         }
-        const auto coding = answer.headers.find("Transfer-Encoding");
-        const bool chunked = coding != answer.headers.end();
-        if (chunked && !equal_nocase(coding->second, "chunked")) {
+        // Every coding that the fields list, together: only chunked alone,
+        // once, is one this reader undoes.
+        const bool chunked = !fields.codings.empty();
+        if (chunked && (fields.codings.size() != 1 || !equal_nocase(fields.codings.front(), "chunked"))) {
             throw invalid_response("unsupported transfer-encoding");
         }
         if (chunked) {
@@ -414,7 +440,7 @@ response read(stream& from, monitor_type& monitor, make_destination destination_
                 answer, length == answer.headers.end() ? std::nullopt : length_of(length->second), std::nullopt);
             read_chunks(lines, *body);
         } else {
-            const std::optional<std::uint64_t> framing = framing_length(lengths);
+            const std::optional<std::uint64_t> framing = framing_length(fields.lengths);
             const auto body = destination_for(answer, framing, framing);
             read_to_end(lines, *body, framing);
         }

@@ -57,22 +57,27 @@ public:
 // while `from` waits for bytes.
 //
 // The head is read as HTTP/1.1 (RFC 9112) reads it. A line ends at CR LF,
-// at LF, or at LF CR (the CR is taken when the next bytes are read, so the
-// end of the stream right after an LF ends the line); a CR followed by
-// anything but LF raises invalid_response, and one that the stream's end
+// at LF, and where another line follows, at LF CR (the CR is taken when the
+// next line is read, so the end of the stream right after an LF ends the
+// line); after the empty line that ends the head and after a chunk size the
+// line end is the LF alone, and a CR after it is body data. A CR followed
+// by anything but LF raises invalid_response, and one that the stream's end
 // cuts off leaves the response cut. Empty lines before a status line are
-// skipped. The status is the second word of a line that starts with
-// "HTTP/1" and must be exactly three digits; 1xx statuses other than 101
-// are interim and skipped; a 101 raises invalid_response (this reader
-// speaks no other protocol); 204 and 304 have no body, so the response ends
-// with its head. Header lines run up to an empty line: "name:value" with a
-// name of one byte or more, the value starting after the ':' and any ':',
-// space or tab right after it, its trailing spaces and tabs dropped; a line
-// that starts with a space or a tab continues the header before it, joined
-// with one space (the monitor and the headers get the whole value once);
-// any other line raises invalid_response. Of two headers whose names differ
+// skipped. The status line's first word is "HTTP/1." and one digit, its
+// second word exactly three digits; 1xx statuses other than 101 are interim
+// and skipped; a 101 raises invalid_response (this reader speaks no other
+// protocol); 204 and 304 have no body, so the response ends with its head.
+// Header lines run up to an empty line: "name:value" with a name that is a
+// token (letters, digits and !#$%&'*+-.^_`|~) of one byte or more, the
+// value starting after the ':' and any ':', space or tab right after it,
+// its trailing spaces and tabs dropped; a line that starts with a space or
+// a tab continues the header before it, joined with one space (the monitor
+// and the headers get the whole value once); any other line, and a line
+// with a NUL, raises invalid_response. Of two headers whose names differ
 // only in letter case, the later one's value stays, under the first one's
-// name.
+// name; the framing reads every field, though: "Transfer-Encoding" fields
+// together must be one "chunked" (letter case aside), and anything else
+// raises invalid_response ("unsupported transfer-encoding").
 //
 // A body with "Content-Length" must be exactly that long: more bytes raise
 // closed as soon as they arrive, and so does an end of the stream before

@@ -113,7 +113,15 @@ TEST(read_response, line_ends) {
     grind({
         {"CR LF", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi", "200 [Content-Length=2] {hi}"},
         {"LF", "HTTP/1.1 200 OK\nContent-Length: 2\n\nhi", "200 [Content-Length=2] {hi}"},
-        {"LF CR, the CR before the body too", "HTTP/1.1 200 OK\n\rContent-Length: 2\n\r\n\rhi",
+        // LF CR ends a line only where another line follows: after the
+        // head's empty line and after a chunk size, a CR is data.
+        {"LF CR between head lines, a CR after the empty line the body's",
+         "HTTP/1.1 200 OK\n\rContent-Length: 3\n\r\n\rhi", "200 [Content-Length=3] {\rhi}"},
+        {"a CR that begins a body without a length", "HTTP/1.1 200 OK\nConnection: close\n\n\r\nline\r\n",
+         "200 [Connection=close] {\r\nline\r\n}", cut},
+        {"a CR that begins a chunk", "HTTP/1.1 200 OK\nTransfer-Encoding: chunked\n\n3\n\rab\n0\n\n",
+         "200 [Transfer-Encoding=chunked] {\rab}"},
+        {"LF CR after an interim head", "HTTP/1.1 100 Continue\n\n\rHTTP/1.1 200 OK\nContent-Length: 2\n\nhi",
          "200 [Content-Length=2] {hi}"},
         {"mixed", "HTTP/1.1 200 OK\r\nA: 1\nB: 2\n\r\r\nhi", "200 [A=1] [B=2] {hi}", cut},
         {"a CR after CR LF is the body's", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n\rhi",
@@ -123,7 +131,7 @@ TEST(read_response, line_ends) {
          "200 [Content-Length=0] {}"},
         {"the stream ends right after LF in chunk lines", chunked + "2\nhi\n0\n",
          "200 [Transfer-Encoding=chunked] {hi}"},
-        {"LF CR in chunk lines", chunked + "2\n\rhi\n\r0\n\r", "200 [Transfer-Encoding=chunked] {hi}"},
+        {"LF CR in chunk lines", chunked + "2\nhi\n\r2\n\r\n\n\r0\n\r", "200 [Transfer-Encoding=chunked] {hi\r\n}"},
         {"a CR without LF in the status line", "HTTP/1.1 200 OK\rContent-Length: 2\r\n\r\nhi",
          "http.invalid_response[a CR without LF after: HTTP/1.1 200 OK]"},
         {"a CR without LF in a header line", "HTTP/1.1 200 OK\r\nA: 1\r\rContent-Length: 4\r\n\r\nEvil",
@@ -151,6 +159,19 @@ TEST(read_response, header_lines) {
         {"a line without a colon", status + "Server test\r\n" + hello, "http.invalid_response[Server test]"},
         {"a line without a name", status + ":value\r\n" + hello, "http.invalid_response[:value]"},
         {"a line of a colon", status + ":\r\n" + hello, "http.invalid_response[:]"},
+        {"a space before the colon", status + "Transfer-Encoding : chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+         "http.invalid_response[Transfer-Encoding : chunked]"},
+        {"a tab before the colon", status + "Content-Length\t: 5\r\n\r\nhello",
+         "http.invalid_response[Content-Length?: 5]"},
+        {"a space inside the name", status + "X A: 1\r\n" + hello, "http.invalid_response[X A: 1]"},
+        {"a separator in the name", status + "X(A): 1\r\n" + hello, "http.invalid_response[X(A): 1]"},
+        {"an 8-bit byte in the name", status + "X\xE9: 1\r\n" + hello, "http.invalid_response[X?: 1]"},
+        {"every other token byte", status + "!#$%&'*+-.^_`|~09azAZ: 1\r\n" + hello,
+         "200 [!#$%&'*+-.^_`|~09azAZ=1] [Content-Length=5] {hello}"},
+        {"a NUL in a value", status + "X-A: a" + std::string(1, '\0') + "b\r\n" + hello,
+         "http.invalid_response[X-A: a?b]"},
+        {"a NUL in a fold", status + "X-A: a\r\n b" + std::string(1, '\0') + "\r\n" + hello,
+         "http.invalid_response[ b?]"},
         {"a long line without a colon, shown short", status + "\x01" + std::string(100, 'x') + "\r\n" + hello,
          "http.invalid_response[?" + std::string(63, 'x') + "...]"},
         {"the value after colons and white space, without trailing blanks",
@@ -179,6 +200,13 @@ TEST(read_response, status) {
         {"digits then letters", "HTTP/1.1 200OK" + empty, "http.invalid_response[HTTP/1.1 200OK]"},
         {"lower case", "http/1.1 200 OK" + empty, "http.invalid_response[http/1.1 200 OK]"},
         {"one word", "HTTP/1.1\r\n\r\n", "http.invalid_response[HTTP/1.1]"},
+        {"no minor version", "HTTP/1 200 OK" + empty, "http.invalid_response[HTTP/1 200 OK]"},
+        {"a letter after HTTP/1", "HTTP/1x 200 OK" + empty, "http.invalid_response[HTTP/1x 200 OK]"},
+        {"a dot, no digit", "HTTP/1. 200 OK" + empty, "http.invalid_response[HTTP/1. 200 OK]"},
+        {"a letter as the minor version", "HTTP/1.x 200 OK" + empty, "http.invalid_response[HTTP/1.x 200 OK]"},
+        {"two digits as the minor version", "HTTP/1.10 200 OK" + empty, "http.invalid_response[HTTP/1.10 200 OK]"},
+        {"text after the version", "HTTP/1.1x 200 OK" + empty, "http.invalid_response[HTTP/1.1x 200 OK]"},
+        {"another major version", "HTTP/2.0 200 OK" + empty, "http.invalid_response[HTTP/2.0 200 OK]"},
         // A refused line is named by its start: what() stays short.
         {"a long status line", "HTTP/1.1 " + std::string(300, 'x') + empty,
          "http.invalid_response[HTTP/1.1 " + std::string(55, 'x') + "...]"},
@@ -231,6 +259,27 @@ TEST(read_response, length) {
         {"no length: only a close ends the body", status + "Connection: close\r\n\r\npartial",
          "200 [Connection=close] {partial}", cut},
         {"chunks cut", chunked + "\r\n2\r\nhi\r\n", cut},
+    });
+}
+
+// Repeated "Transfer-Encoding" fields are one list of codings, of which
+// only "chunked" alone is read.
+TEST(read_response, transfer_codings) {
+    const std::string status = "HTTP/1.1 200 OK\r\n";
+    const std::string chunks = "\r\n2\r\nhi\r\n0\r\n\r\n";
+    const std::string unsupported = "http.invalid_response[unsupported transfer-encoding]";
+    grind({
+        {"chunked in any letter case, white space around", status + "Transfer-Encoding: \tChUnKeD \r\n" + chunks,
+         "200 [Transfer-Encoding=ChUnKeD] {hi}"},
+        {"gzip, then chunked in a field of its own",
+         status + "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n" + chunks, unsupported},
+        {"chunked, then gzip in a field of its own",
+         status + "Transfer-Encoding: chunked\r\ntransfer-encoding: gzip\r\n" + chunks, unsupported},
+        {"chunked in two fields", status + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n" + chunks,
+         unsupported},
+        {"chunked twice in one field", status + "Transfer-Encoding: chunked, chunked\r\n" + chunks, unsupported},
+        {"gzip alone", status + "Transfer-Encoding: gzip\r\n" + chunks, unsupported},
+        {"an empty coding", status + "Transfer-Encoding:\r\n" + chunks, unsupported},
     });
 }
 
