@@ -36,7 +36,7 @@
 namespace {
 
 // All stretches of one input together: past the head's limit, and no more.
-constexpr std::size_t max_stretch = http::max_head_size + 64 * 1024;
+constexpr std::size_t max_stretch = http::max_head_size + std::size_t{64} * 1024;
 
 script read_script(const std::uint8_t* data, std::size_t size) {
     fuzz::input_bytes input(data, size);

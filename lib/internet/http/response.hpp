@@ -16,10 +16,10 @@ namespace vantle::internet::http {
 // What a server can make an exchange hold, whatever it sends. A response
 // beyond one of them raises invalid_response.
 // A status line, header line or chunk-size line.
-constexpr std::size_t max_line_length = 64 * 1024;
+constexpr std::size_t max_line_length = std::size_t{64} * 1024;
 // All status and header lines of a response, interim ones included, each
 // line end counted as one byte.
-constexpr std::size_t max_head_size = 256 * 1024;
+constexpr std::size_t max_head_size = std::size_t{256} * 1024;
 // Header lines of a response, interim ones and continuation lines included.
 constexpr std::size_t max_header_count = 256;
 
