@@ -75,6 +75,7 @@ fuzz_one() {
   # chosen more often than slow ones; an input slower than 10 s is a hang.
   local options=(-max_total_time="$seconds" -print_final_stats=1 -timeout=10 -use_value_profile=1
                  -entropic_scale_per_exec_time=1 -artifact_prefix="$folder/")
+  # A target's dictionary of words, fuzz/NAME.dict, when it has one.
   [[ -f $root/fuzz/$name.dict ]] && options+=(-dict="$root/fuzz/$name.dict")
   local status=0
   (cd "$folder" && "$build/fuzz/fuzz_$name" "${options[@]}" corpus >log 2>&1) || status=$?

@@ -35,8 +35,15 @@ public:
         const std::size_t capacity_before = buffer_.capacity();
         char* const space = buffer_.prepare(count);
         check_prepared(count, capacity_before);
-        pending_.clear();
-        for (std::size_t at = 0; at < count; ++at) pending_ += static_cast<char>('A' + (written_++ % 61));
+        // Bytes that differ from their neighbours, so that a byte out of
+        // place shows.
+        static const std::string cycle = [] {
+            std::string bytes;
+            for (std::size_t at = 0; at < 65536 + 61; ++at) bytes += static_cast<char>('A' + at % 61);
+            return bytes;
+        }();
+        pending_ = cycle.substr(written_ % 61, count);
+        written_ += count;
         std::copy(pending_.begin(), pending_.end(), space);
         check("prepare " + std::to_string(count));
     }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <optional>
@@ -22,7 +23,6 @@
 #include "coding/translate.hpp"
 #include "internet/http/response.hpp"
 #include "internet/transport/tcp/stream.hpp"
-#include "text/search.hpp"
 
 namespace {
 
@@ -225,7 +225,18 @@ struct head_model {
 
 bool is_token_byte(char byte) {
     return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-           std::string("!#$%&'*+-.^_`|~").find(byte) != std::string::npos;
+           (byte != '\0' && std::strchr("!#$%&'*+-.^_`|~", byte) != nullptr);
+}
+
+// Whether `name` is `expected` (lower case) but for the letter case.
+bool is_named(const std::string& name, const char* expected) {
+    const std::size_t size = std::strlen(expected);
+    if (name.size() != size) return false;
+    for (std::size_t at = 0; at < size; ++at) {
+        const char byte = name[at] >= 'A' && name[at] <= 'Z' ? static_cast<char>(name[at] - 'A' + 'a') : name[at];
+        if (byte != expected[at]) return false;
+    }
+    return true;
 }
 bool is_visible(char byte) { return byte > 0x20 && byte < 0x7F; }
 bool is_printable(char byte) { return byte >= 0x20 && byte < 0x7F; }
@@ -282,11 +293,11 @@ head_model read_plain_head(const std::string& bytes) {
         std::string name, value;
         if (!plain_header_line(line, name, value) || model.headers.count(name) != 0) return model;
         if (++header_lines > http::max_header_count) beyond_limits = true;
-        if (vantle::equal_nocase(name, "Content-Length") &&
+        if (is_named(name, "content-length") &&
             (value.empty() || value.size() > 18 || value.find_first_not_of("0123456789") != std::string::npos)) {
             return model;
         }
-        if (vantle::equal_nocase(name, "Transfer-Encoding") && !vantle::equal_nocase(value, "chunked")) return model;
+        if (is_named(name, "transfer-encoding") && !is_named(value, "chunked")) return model;
         model.headers[name] = value;
     }
     model.shape = beyond_limits ? head_shape::beyond_limits : head_shape::complete;
