@@ -6,20 +6,33 @@ function(vantle_warnings target)
     $<$<BOOL:${VANTLE_WARNINGS_AS_ERRORS}>:-Werror>)
 endfunction()
 
-# vantle_library(NAME SOURCES... [WINDOWS_SOURCES...] [DEPENDS libs...])
+# vantle_library(NAME [SOURCES...] [WINDOWS_SOURCES...] [DEPENDS libs...] [WINDOWS_DEPENDS libs...])
 # A static library of one module; its headers are included as "module/x.hpp".
 # SOURCES are the portable core: they include no Windows header, and the
 # native build (VANTLE_NATIVE) compiles them, and only them, for this machine.
-# WINDOWS_SOURCES need the Windows API and build for Windows only.
+# WINDOWS_SOURCES need the Windows API and build for Windows only; a module
+# with no SOURCES is Windows code only, and the native build makes no
+# library of it. WINDOWS_DEPENDS are linked in the Windows build only (the
+# system's import libraries). Natively every DEPENDS must be a library of
+# the project: a portable core that needs Windows code fails to configure.
 function(vantle_library name)
-  cmake_parse_arguments(arg "" "" "SOURCES;WINDOWS_SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(arg "" "" "SOURCES;WINDOWS_SOURCES;DEPENDS;WINDOWS_DEPENDS" ${ARGN})
   set(sources ${arg_SOURCES})
-  if(NOT VANTLE_NATIVE)
+  set(depends ${arg_DEPENDS})
+  if(VANTLE_NATIVE)
+    if(NOT sources)
+      return()
+    endif()
+  else()
     list(APPEND sources ${arg_WINDOWS_SOURCES})
+    list(APPEND depends ${arg_WINDOWS_DEPENDS})
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/lib)
-  target_link_libraries(${name} PUBLIC ${arg_DEPENDS})
+  target_link_libraries(${name} PUBLIC ${depends})
+  if(VANTLE_NATIVE)
+    set_target_properties(${name} PROPERTIES LINK_LIBRARIES_ONLY_TARGETS ON)
+  endif()
   vantle_warnings(${name})
 endfunction()
 
@@ -36,7 +49,7 @@ function(_vantle_add_gtest test_name target verdict locks)
   endif()
 endfunction()
 
-# vantle_test(NAME SOURCES... [LIBRARIES libs...] [RESOURCE_LOCK locks...] [WIN64] [PORTABLE] [VERDICT regex])
+# vantle_test(NAME SOURCES... [LIBRARIES libs...] [PROGRAMS targets...] [RESOURCE_LOCK locks...] [WIN64] [PORTABLE] [VERDICT regex])
 # A GoogleTest program, run by CTest in the project's 32-bit Wine prefix and,
 # with WIN64, also in the 64-bit one (as NAME_win64). It passes only when it
 # exits with 0, printed GoogleTest's closing summary and Wine reported no
@@ -44,14 +57,17 @@ endfunction()
 # prefix name it in RESOURCE_LOCK; each prefix has its own. VERDICT is for
 # the harness's own tests, programs that it must judge failed: the test
 # passes only when the harness's output matches the regular expression.
+# PROGRAMS are the fixtures the test starts, built before it.
 # A PORTABLE test needs no Windows call: the native build runs it too, under
-# its sanitizers; the native build makes no other test.
+# its sanitizers, and it links only portable libraries; the native build
+# makes no other test.
 function(vantle_test name)
-  cmake_parse_arguments(arg "WIN64;PORTABLE" "VERDICT" "SOURCES;LIBRARIES;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(arg "WIN64;PORTABLE" "VERDICT" "SOURCES;LIBRARIES;PROGRAMS;RESOURCE_LOCK" ${ARGN})
   if(VANTLE_NATIVE)
     if(arg_PORTABLE)
       add_executable(${name} ${arg_SOURCES})
       target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} GTest::gmock GTest::gtest_main)
+      set_target_properties(${name} PROPERTIES LINK_LIBRARIES_ONLY_TARGETS ON)
       vantle_warnings(${name})
       add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
       set_tests_properties(${name} PROPERTIES TIMEOUT 300)
@@ -61,6 +77,9 @@ function(vantle_test name)
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} GTest::gmock GTest::gtest_main)
   vantle_warnings(${name})
+  if(arg_PROGRAMS)
+    add_dependencies(${name} ${arg_PROGRAMS})
+  endif()
   _vantle_add_gtest(${name} ${name} "${arg_VERDICT}" "${arg_RESOURCE_LOCK}" ${VANTLE_WINE_PREFIX})
   if(arg_WIN64)
     list(TRANSFORM arg_RESOURCE_LOCK APPEND _win64 OUTPUT_VARIABLE locks64)
@@ -69,9 +88,13 @@ function(vantle_test name)
 endfunction()
 
 # vantle_fixture(NAME SOURCES... [LIBRARIES libs...] [GUI])
-# A small helper program that tests start as a real process.
+# A small helper program that tests start as a real process: a Windows
+# program, which the native build does not make.
 function(vantle_fixture name)
   cmake_parse_arguments(arg "GUI" "" "SOURCES;LIBRARIES" ${ARGN})
+  if(VANTLE_NATIVE)
+    return()
+  endif()
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES})
   if(arg_GUI)

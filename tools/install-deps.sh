@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build googletest mingw-w64 g++-mingw-w64-i686 python3
-          wine wine32:i386 wine64 xvfb xauth nsis wixl imagemagick nginx-light
+          wine wine32:i386 wine64 fonts-wine xvfb xauth nsis wixl imagemagick nginx-light
           clang-14 lld-14 clang-tidy-14 clang-format-14 libclang-rt-14-dev)
 # Node.js serves the chunked test bodies; any installed node will do.
 command -v node >/dev/null || packages+=(nodejs)
