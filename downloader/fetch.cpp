@@ -90,9 +90,9 @@ std::string command_line_scheme(const std::string& url) {
 }
 
 // The parts of a URL that the library will read as written: `scheme` http
-// or none, a host without a user name and a port from 1 to 65535 (the
-// library reads other port texts modulo 65536). Raises `code` with the
-// reason otherwise.
+// or none, a host without a user name that check_host takes, and a port
+// from 1 to 65535 or none (the library reads other port texts modulo
+// 65536). Raises `code` with the reason otherwise.
 http::url_parts checked_url(const std::string& url, const std::string& scheme, exit_code code) {
     if (!scheme.empty() && scheme != "http") {
         throw failure{code, "unsupported scheme \"" + scheme + "\": only http:// URLs can be fetched"};
@@ -108,8 +108,12 @@ http::url_parts checked_url(const std::string& url, const std::string& scheme, e
         throw failure{code, "user names in URLs are not supported"};
     }
     if (parts.host.empty()) throw failure{code, "no host in the URL"};
-    // A ':' with nothing after it reads as port 0.
-    if (!parts.port_text.empty() || parts.port != 80) {
+    try {
+        http::check_host(parts.host);
+    } catch (const http::invalid_url& refused) {
+        throw failure{code, refused.message()};
+    }
+    if (!parts.port_text.empty()) {
         const bool digits = parts.port_text.size() <= 5 &&
                             parts.port_text.find_first_not_of("0123456789") == std::string::npos;
         if (!digits || std::atol(parts.port_text.c_str()) < 1 || std::atol(parts.port_text.c_str()) > 65535) {

@@ -186,7 +186,6 @@ run "a port above 65535" 2 '^fetch: the port "65616" is not a number from 1 to 6
 run "port 0" 2 '^fetch: the port "0" is not a number from 1 to 65535$' "http://127.0.0.1:0/"
 run "a user name" 2 '^fetch: user names in URLs are not supported$' "http://user@127.0.0.1/"
 run "a user name and a password" 2 '^fetch: user names in URLs are not supported$' "http://user:secret@127.0.0.1/"
-run "a ':' without a port" 2 '^fetch: the port "" is not a number from 1 to 65535$' "http://127.0.0.1:/x"
 
 # URLs as the generic syntax reads them: the host ends at '/', '?' or '#', a
 # scheme is any name before a ':' but a command line's "name:digits", and a
@@ -250,6 +249,35 @@ wait "$fetcher" || code=$?
 check "an interrupted download says so" test "$code" -eq 5
 check "an interrupted download leaves no file" test ! -e "$work/interrupted"
 run "a folder as the target" 4 '^fetch: cannot write .*: it is a folder$' "$nginx/large.bin" "$(windows_path "$work")"
+# URLs read whole: an IP literal is the host, an empty port the default,
+# dot segments go, and a host that no lookup should see is refused before
+# connecting.
+run "an IPv6 address" 2 '^fetch: IPv6 addresses are not supported: \[::1\]$' "http://[::1]:$VANTLE_NODE_PORT/f"
+run "an IPv6 address in a redirect" 1 \
+  "^fetch: cannot follow the redirect to http://\\[::1\\]:8080/f: IPv6 addresses are not supported: \\[::1\\]\$" \
+  "$node/location/x?http%3A%2F%2F%5B%3A%3A1%5D%3A8080%2Ff"
+run "dot segments on the command line" 0 '^fetched 10 bytes' "$node/echo/hello/../here" "$(windows_path "$work/target")"
+check "dot segments are not sent" fetched_target "/echo/here"
+run "a host with a space" 2 '^fetch: invalid host name "a b": it holds a space$' "http://a b/x"
+run "a host with DEL" 2 '^fetch: invalid host name "a\?b": it holds the control byte 0x7f$' $'http://a\x7fb/'
+run "a host with an escape sequence" 2 '^fetch: invalid host name "a\?\[2jb": it holds the control byte 0x1b$' \
+  $'http://a\x1b[2Jb/'
+run "a host with brackets" 2 "^fetch: invalid host name \"a\\[b\\]\": it holds a '\\[' outside an IPv6 address\$" \
+  "http://a[b]/"
+run "a host with an escape" 2 "^fetch: invalid host name \"ex%61mple.com\": it holds a '%'" "http://ex%61mple.com/"
+run "a host with a space in a redirect" 1 \
+  '^fetch: cannot follow the redirect to http://a b/x: invalid host name "a b": it holds a space$' \
+  "$node/location/x?http%3A%2F%2Fa%20b%2Fx"
+# An empty port is 80, where this machine has no server: the connection
+# is refused there (it was refused as a bad port before any connection).
+if ! (exec 3<>/dev/tcp/127.0.0.1/80) 2>/dev/null; then
+  run "an empty port" 1 '^fetch: connection refused by 127.0.0.1$' "http://127.0.0.1:/x"
+  run "an empty port in a redirect" 1 '^fetch: connection refused by 127.0.0.1$' \
+    "$node/location/x?http%3A%2F%2F127.0.0.1%3A%2Fx"
+else
+  echo "note: the empty port's cases skipped: a server listens on port 80 here"
+fi
+
 run "no URL" 2 '^fetch: no URL given' 
 run "help" 0 '^Exit codes: 0 done' --help
 check "no download left a temporary file" test -z "$(find "$work" -name 'fet*.tmp')"
