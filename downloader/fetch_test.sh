@@ -268,15 +268,52 @@ run "a host with an escape" 2 "^fetch: invalid host name \"ex%61mple.com\": it h
 run "a host with a space in a redirect" 1 \
   '^fetch: cannot follow the redirect to http://a b/x: invalid host name "a b": it holds a space$' \
   "$node/location/x?http%3A%2F%2Fa%20b%2Fx"
-# An empty port is 80, where this machine has no server: the connection
-# is refused there (it was refused as a bad port before any connection).
-if ! (exec 3<>/dev/tcp/127.0.0.1/80) 2>/dev/null; then
-  run "an empty port" 1 '^fetch: connection refused by 127.0.0.1$' "http://127.0.0.1:/x"
-  run "an empty port in a redirect" 1 '^fetch: connection refused by 127.0.0.1$' \
-    "$node/location/x?http%3A%2F%2F127.0.0.1%3A%2Fx"
+# An empty port is 80. A server of the test's own listens there, when this
+# machine lets it, and answers the request target and the Host it was sent.
+python3 - "$work/port80.ready" >"$work/port80.log" 2>&1 <<'PYTHON' &
+import socket, sys
+server = socket.socket()
+server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+try:
+    server.bind(("127.0.0.1", 80))
+except OSError as error:
+    sys.exit(f"cannot listen on port 80: {error}")
+server.listen(2)
+open(sys.argv[1], "w").close()
+server.settimeout(60)
+for _ in range(2):
+    connection, _ = server.accept()
+    connection.settimeout(10)
+    head = b""
+    while b"\r\n\r\n" not in head and len(head) < 65536:
+        piece = connection.recv(4096)
+        if not piece:
+            break
+        head += piece
+    lines = head.decode("latin-1").split("\r\n")
+    words = lines[0].split(" ")
+    hosts = [line.split(":", 1)[1].strip() for line in lines[1:] if line.lower().startswith("host:")]
+    body = f"{words[1] if len(words) > 1 else ''} {' '.join(hosts)}".encode("latin-1")
+    connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(body) + body)
+    connection.close()
+PYTHON
+port80=$!
+for _ in $(seq 100); do
+  [[ -e $work/port80.ready ]] && break
+  kill -0 "$port80" 2>/dev/null || break
+  sleep 0.1
+done
+if [[ -e $work/port80.ready ]]; then
+  run "an empty port" 0 '^fetched 12 bytes' "http://127.0.0.1:/x" "$(windows_path "$work/target")"
+  check "an empty port is port 80" fetched_target "/x 127.0.0.1"
+  run "an empty port in a redirect" 0 '^fetched 12 bytes' "$node/location/x?http%3A%2F%2F127.0.0.1%3A%2Fy" \
+    "$(windows_path "$work/target")"
+  check "an empty port in a redirect is port 80" fetched_target "/y 127.0.0.1"
 else
-  echo "note: the empty port's cases skipped: a server listens on port 80 here"
+  echo "note: the empty port's cases skipped: $(cat "$work/port80.log")"
 fi
+kill "$port80" 2>/dev/null || true
+wait "$port80" 2>/dev/null || true
 
 run "no URL" 2 '^fetch: no URL given' 
 run "help" 0 '^Exit codes: 0 done' --help
