@@ -346,7 +346,9 @@ run "a host with an escape sequence" 2 '^fetch: invalid host name "a\?\[2jb": it
   $'http://a\x1b[2Jb/'
 run "a host with brackets" 2 "^fetch: invalid host name \"a\\[b\\]\": it holds a '\\[' outside an IPv6 address\$" \
   "http://a[b]/"
-run "a host with an escape" 2 "^fetch: invalid host name \"ex%61mple.com\": it holds a '%'" "http://ex%61mple.com/"
+run "a host with a '%' escape" 2 "^fetch: invalid host name \"ex%61mple.com\": it holds a '%'" "http://ex%61mple.com/"
+run "a host beyond ASCII" 2 '^fetch: invalid host name "caf\?.example": it holds the byte 0xe9, and a host name is ASCII$' \
+  "http://café.example/"
 run "a host with a space in a redirect" 1 \
   '^fetch: cannot follow the redirect to http://a b/x: invalid host name "a b": it holds a space$' \
   "$node/location/x?http%3A%2F%2Fa%20b%2Fx"
