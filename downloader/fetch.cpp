@@ -1,8 +1,9 @@
 // fetch [OPTIONS] URL [FILE]: downloads one http:// URL with the library's
 // HTTP client, following redirects, and streams the body to FILE (or to
 // standard output). A file is written under a temporary name beside FILE,
-// flushed to disk and renamed only when the whole body has arrived, so a
-// failed or interrupted download never leaves a partial FILE.
+// flushed to disk and renamed only when the whole body of a status that is
+// the file (200, 203, 204) has arrived, so a failed or interrupted download
+// never leaves a partial or wrong FILE.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -42,21 +43,26 @@ constexpr int max_redirects = 10;
 // read to its end: a server that sends more ends the download there. One
 // that stops sending is waited for as any receive is, up to 30 s of silence
 // (transport::tcp::receive_timeout_milliseconds): a body with a length that
-// is met, or a chunked one that ended, lets the download go on; one without
-// a length that goes silent is cut, and ends the download with exit 1.
+// is met, or a chunked one that ended, lets the download go on; one that is
+// cut ends the download by its status (exit 3 for an error, 1 for a
+// redirect).
 constexpr std::uint64_t max_dropped_body_bytes = std::uint64_t{1024} * 1024;
 
 std::string usage() {
     return vantle::format(
         "usage: fetch [--verbose] [--keep-error-body] URL [FILE]\n"
         "Downloads an http:// URL to FILE, or to standard output without FILE,\n"
-        "following up to %d redirects.\n"
-        "  --verbose          show each response's status and headers, and each redirect\n"
-        "  --keep-error-body  keep the body of a status that exits with 3\n"
+        "following up to %d redirects. Only the body of a 200, 203 or 204 (an\n"
+        "empty file) is the file; FILE is left as it was on every failure.\n"
+        "  --verbose          show each response's status and headers (bytes outside\n"
+        "                     printable ASCII as '?'), and each redirect\n"
+        "  --keep-error-body  keep the body of a status that exits with 3, when it\n"
+        "                     arrived whole, as FILE or on standard output\n"
         "Exit codes: 0 done; 1 the network or the server failed (no complete\n"
         "response, a redirect that cannot be followed); 2 a wrong command line or\n"
-        "URL; 3 the server answered with a status of 400 or above, or below 100;\n"
-        "4 FILE could not be written; 5 interrupted (Ctrl-C), FILE left as it was.\n",
+        "URL; 3 the server answered with another final status than 200, 203, 204\n"
+        "or a followed redirect (an error of 400 or above or below 100, or one such\n"
+        "as 206 or 304); 4 FILE could not be written; 5 interrupted (Ctrl-C).\n",
         max_redirects);
 }
 
@@ -75,6 +81,16 @@ std::string system_message(DWORD code) {
 
 std::string shown(const std::wstring& path) { return vantle::unicode::to_narrow_with_replacement(path, CP_UTF8); }
 
+// `text` from a server with every byte outside 0x20 to 0x7E shown as '?', as
+// the response reader shows a refused line: no control sequence a server
+// sends reaches the console.
+std::string printable(std::string text) {
+    for (char& byte : text) {
+        if (byte < 0x20 || byte > 0x7E) byte = '?';
+    }
+    return text;
+}
+
 // The scheme of a URL given on the command line. Without "//" a name and a
 // port ("localhost:8080/x") would read as the scheme "localhost": here a ':'
 // followed by digits up to the end, '/', '?' or '#' is a port, and the name
@@ -90,9 +106,9 @@ std::string command_line_scheme(const std::string& url) {
 }
 
 // The parts of a URL that the library will read as written: `scheme` http
-// or none, a host without a user name and a port from 1 to 65535 (the
-// library reads other port texts modulo 65536). Raises `code` with the
-// reason otherwise.
+// or none, a host without a user name that check_host takes, and a port
+// from 1 to 65535 or none (the library reads other port texts modulo
+// 65536). Raises `code` with the reason otherwise.
 http::url_parts checked_url(const std::string& url, const std::string& scheme, exit_code code) {
     if (!scheme.empty() && scheme != "http") {
         throw failure{code, "unsupported scheme \"" + scheme + "\": only http:// URLs can be fetched"};
@@ -108,12 +124,16 @@ http::url_parts checked_url(const std::string& url, const std::string& scheme, e
         throw failure{code, "user names in URLs are not supported"};
     }
     if (parts.host.empty()) throw failure{code, "no host in the URL"};
-    // A ':' with nothing after it reads as port 0.
-    if (!parts.port_text.empty() || parts.port != 80) {
+    try {
+        http::check_host(parts.host);
+    } catch (const http::invalid_url& refused) {
+        throw failure{code, refused.message()};
+    }
+    if (!parts.port_text.empty()) {
         const bool digits = parts.port_text.size() <= 5 &&
                             parts.port_text.find_first_not_of("0123456789") == std::string::npos;
         if (!digits || std::atol(parts.port_text.c_str()) < 1 || std::atol(parts.port_text.c_str()) > 65535) {
-            throw failure{code, "the port \"" + parts.port_text + "\" is not a number from 1 to 65535"};
+            throw failure{code, "the port \"" + printable(parts.port_text) + "\" is not a number from 1 to 65535"};
         }
     }
     return parts;
@@ -132,6 +152,17 @@ bool is_redirect(int status) {
 // defines no status, and a server that sends one failed the request too.
 bool is_error(int status) { return status >= 400 || status < 100; }
 
+// The statuses whose body is the file: 200, 203 (the same from another
+// source) and 204 (an empty file). Any other (206, 304, 300, ...) answered
+// something else than the request's plain GET.
+bool is_the_file(int status) { return status == 200 || status == 203 || status == 204; }
+
+// Why a final status that is not the file ends the download with exit 3.
+std::string not_the_file(int status) {
+    const std::string answered = "the server answered with status " + std::to_string(status);
+    return is_error(status) ? answered : answered + ", which is not the file";
+}
+
 std::string mebibytes(std::uint64_t bytes) {
     return vantle::format("%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
 }
@@ -147,7 +178,7 @@ public:
         return true;
     }
     bool on_response_header(const std::string& name, const std::string& value) override {
-        if (verbose_) std::fprintf(stderr, "%s: %s\n", name.c_str(), value.c_str());
+        if (verbose_) std::fprintf(stderr, "%s: %s\n", printable(name).c_str(), printable(value).c_str());
         return true;
     }
     // The last status line read, interim ones included; 0 before the first.
@@ -178,7 +209,7 @@ public:
         status_ = head.status;
         // The reader hands on only a chunked body with this header.
         chunked_ = head.headers.count("Transfer-Encoding") != 0;
-        dropping_ = is_redirect(head.status) || (is_error(head.status) && !keep_errors_);
+        dropping_ = is_redirect(head.status) || (!is_the_file(head.status) && !keep_errors_);
     }
     void write(const char* bytes, std::size_t count) override {
         received_ += count;
@@ -203,6 +234,7 @@ public:
     // Before the next response of a redirect.
     void restart() {
         head_complete_ = false;
+        status_ = 0;
         chunked_ = false;
         announced_.reset();
         received_ = 0;
@@ -215,6 +247,8 @@ public:
     }
 
     bool head_complete() const { return head_complete_; }
+    // The final status, once the head is complete.
+    int status() const { return status_; }
     bool chunked() const { return chunked_; }
     std::optional<std::uint64_t> announced() const { return announced_; }
     std::uint64_t received() const { return received_; }
@@ -395,10 +429,25 @@ private:
     vantle::unique_handle file_;
 };
 
+// Where in the body the server went silent, after "went silent for N
+// seconds".
+std::string where_silent(const download_sink& body) {
+    const std::string received = std::to_string(body.received());
+    // A chunked body stops only at its last chunk: one that stalls is cut.
+    if (body.chunked()) return "in the middle of a chunked body, after " + received + " bytes";
+    const std::optional<std::uint64_t> announced = body.announced();
+    if (announced) return "in the body, after " + received + " of " + std::to_string(*announced) + " bytes";
+    // Without a length, only the server's close would have said that the
+    // body was whole.
+    return "after " + received +
+           " bytes of a body without a length, instead of closing the connection; the body may be incomplete";
+}
+
 // The message for a connection that ended the exchange, from the transport
 // failure nested in it and what had arrived.
 std::string why_closed(const http::closed& closed, const head_printer& head, const download_sink& body,
                        const std::string& server) {
+    const unsigned long silence = transport::tcp::receive_timeout_milliseconds / 1000;
     try {
         std::rethrow_if_nested(closed);
     } catch (const tcp::connection_refused&) {
@@ -408,20 +457,16 @@ std::string why_closed(const http::closed& closed, const head_printer& head, con
     } catch (const tcp::network_unreachable&) {
         return "network unreachable: " + server;
     } catch (const tcp::connection_timed_out&) {
-        // A chunked body stops only at its last chunk: one that stalls is cut.
-        if (body.head_complete() && body.chunked()) {
-            return vantle::format("%s went silent for %lu seconds in the middle of a chunked body", server.c_str(),
-                                  transport::tcp::receive_timeout_milliseconds / 1000);
+        // The reader tells of a status line only once it is whole: before
+        // that, the server sent nothing or a part of one line.
+        if (head.status() == 0) {
+            return vantle::format("timed out: %s sent no status line for %lu seconds", server.c_str(), silence);
         }
-        // Without a length, only the server's close would have said that the
-        // body was whole.
-        if (body.head_complete() && !body.announced()) {
-            return vantle::format(
-                "%s went silent for %lu seconds before closing the connection; the body may be incomplete",
-                server.c_str(), transport::tcp::receive_timeout_milliseconds / 1000);
+        if (!body.head_complete()) {
+            return vantle::format("%s went silent for %lu seconds in the middle of the response's head", server.c_str(),
+                                  silence);
         }
-        return vantle::format("timed out: %s sent nothing for %lu seconds", server.c_str(),
-                              transport::tcp::receive_timeout_milliseconds / 1000);
+        return vantle::format("%s went silent for %lu seconds %s", server.c_str(), silence, where_silent(body).c_str());
     } catch (const tcp::connection_reset&) {
         if (head.status() == 0) return "the connection to " + server + " was reset";
     } catch (...) {
@@ -437,6 +482,22 @@ std::string why_closed(const http::closed& closed, const head_printer& head, con
     std::string message = "the body was cut short after " + std::to_string(body.received());
     if (announced) message += " of " + std::to_string(*announced);
     return message + " bytes";
+}
+
+// The message for the exchange's failure being handled, in a user's words;
+// rethrows a failure that is none of the exchange's own.
+std::string why_failed(const head_printer& head, const download_sink& body, const std::string& server) {
+    try {
+        throw;
+    } catch (const http::closed& closed) {
+        return why_closed(closed, head, body, server);
+    } catch (const http::invalid_response& invalid) {
+        return "the response of " + server + " cannot be read: " + printable(invalid.message());
+    } catch (const http::chunk_extension&) {
+        return server + " used a chunk extension, which this client does not read";
+    } catch (const vantle::coding::translate::invalid_codeword&) {
+        return server + " sent a chunk size that is not a hexadecimal number";
+    }
 }
 
 struct options {
@@ -484,27 +545,29 @@ http::request request_for(const http::url_parts& parts, http::path_bytes bytes) 
     }
 }
 
-// One exchange of the download, with its failures as this program's.
+// One exchange of the download, with its failures as this program's. Once
+// a head has come whose body is not the file (an error's, a redirect's), a
+// failure in that body still ends the download by the status: exit 3 for
+// an error, and a redirect is not followed (exit 1).
 http::response exchange_once(const http::request& to_send, const http::url_parts& parts, head_printer& head,
                              download_sink& body) {
     const std::string server = server_of(parts);
     try {
         return http::get(to_send, head, body);
-    } catch (const http::closed& closed) {
-        body.end_line();
-        throw failure{network_failed, why_closed(closed, head, body, server)};
-    } catch (const http::invalid_response& invalid) {
-        body.end_line();
-        throw failure{network_failed, "the response of " + server + " cannot be read: " + invalid.what()};
-    } catch (const http::chunk_extension&) {
-        body.end_line();
-        throw failure{network_failed, server + " used a chunk extension, which this client does not read"};
-    } catch (const vantle::coding::translate::invalid_codeword&) {
-        body.end_line();
-        throw failure{network_failed, server + " sent a chunk size that is not a hexadecimal number"};
-    } catch (...) {
+    } catch (const failure&) {
         body.end_line();
         throw;
+    } catch (...) {
+        body.end_line();
+        const std::string reason = why_failed(head, body, server);
+        if (body.head_complete() && is_redirect(body.status())) {
+            throw failure{network_failed, "the server answered " + std::to_string(body.status()) +
+                                              " (a redirect), and then " + reason + "; the redirect is not followed"};
+        }
+        if (body.head_complete() && !is_the_file(body.status())) {
+            throw failure{http_error, not_the_file(body.status()) + ", and then " + reason};
+        }
+        throw failure{network_failed, reason};
     }
 }
 
@@ -527,8 +590,8 @@ int fetch(const options& chosen) {
                                               " (a redirect) without saying where to"};
         }
         if (redirects == max_redirects) {
-            throw failure{network_failed,
-                          "more than " + std::to_string(max_redirects) + " redirects, the last to " + location->second};
+            throw failure{network_failed, "more than " + std::to_string(max_redirects) + " redirects, the last to " +
+                                              printable(location->second)};
         }
         // Against the URL as it was requested: its path escaped, as the
         // Location's bytes are taken.
@@ -536,9 +599,9 @@ int fetch(const options& chosen) {
         try {
             parts = checked_url(url, http::scheme_of(url), network_failed);
         } catch (const failure& refused) {
-            throw failure{network_failed, "cannot follow the redirect to " + url + ": " + refused.message};
+            throw failure{network_failed, "cannot follow the redirect to " + printable(url) + ": " + refused.message};
         }
-        if (chosen.verbose) std::fprintf(stderr, "redirected (%d) to %s\n", answer.status, url.c_str());
+        if (chosen.verbose) std::fprintf(stderr, "redirected (%d) to %s\n", answer.status, printable(url).c_str());
         head.restart();
         body.restart();
         to_send = request_for(parts, http::path_bytes::as_sent);
@@ -546,9 +609,9 @@ int fetch(const options& chosen) {
     }
     body.end_line();
 
-    if (is_error(answer.status)) {
+    if (!is_the_file(answer.status)) {
         if (file && chosen.keep_errors) file->commit();
-        throw failure{http_error, "the server answered with status " + std::to_string(answer.status)};
+        throw failure{http_error, not_the_file(answer.status)};
     }
     if (file) file->commit();
     const double seconds = body.seconds();

@@ -28,19 +28,27 @@ void check_dissection(const std::string& url) {
     const url_parts parts = dissect_url(url);
     require(!parts.path.empty() && parts.path[0] == '/', "the path begins with '/'");
     require(!has_any(parts.path, "#"), "the path holds no '#'");
-    require(!has_any(parts.host, ":/?#"), "the host ends at ':', '/', '?' or '#'");
+    require(!has_any(parts.host, "/?#"), "the host ends at '/', '?' or '#'");
+    // A ':' ends the host, but one inside a leading IP literal ("[::1]", or
+    // "[::1" without its ']') is the literal's.
+    const std::string::size_type colons_from = vantle::starts_with(parts.host, "[") ? parts.host.find(']') : 0;
+    require(colons_from == std::string::npos || parts.host.find(':', colons_from) == std::string::npos,
+            "the host ends at a ':' after any IP literal");
     require(parts.host == vantle::to_lower(parts.host), "the host is lowered");
     require(!has_any(parts.port_text, "/?#"), "the port ends at '/', '?' or '#'");
 }
 
 // A URL with "http://" (any case) and an authority dissects into the host
-// before the authority's first ':', the port text after it, and the path
-// and query.
+// before the authority's first ':' (after the ']' of a literal that begins
+// it), the port text after it, and the path and query.
 void check_dissection_matches(const std::string& url, const uri_reference& components) {
     if (!components.scheme || vantle::to_lower(*components.scheme) != "http" || !components.authority) return;
     const url_parts parts = dissect_url(url);
     const std::string& authority = *components.authority;
-    const std::string::size_type colon = authority.find(':');
+    // An IP literal's colons are its own.
+    const std::string::size_type literal_end = vantle::starts_with(authority, "[") ? authority.find(']') : 0;
+    const std::string::size_type colon = literal_end == std::string::npos ? std::string::npos
+                                                                          : authority.find(':', literal_end);
     require(parts.host == vantle::to_lower(authority.substr(0, colon)), "the host is the authority's");
     require(parts.port_text == (colon == std::string::npos ? "" : authority.substr(colon + 1)),
             "the port text is the authority's");

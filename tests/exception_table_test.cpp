@@ -99,6 +99,7 @@ const std::vector<row>& table() {
         {"http.closed", raiser<http::closed>(), http_root},
         {"http.aborted", raiser<http::aborted>(), http_root},
         {"http.invalid_response", raiser<http::invalid_response>(), http_root},
+        {"http.invalid_url", raiser<http::invalid_url>(), http_root},
         {"registry2", raiser<reg::generic>(), registry_root},
         {"registry2.key_error", raiser<reg::key_error>(), registry_root},
         {"registry2.value_error", raiser<reg::value_error>(), registry_root},

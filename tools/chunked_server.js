@@ -17,6 +17,10 @@
 // when the query is empty). GET /redirect-body/N/NAME answers 301 to /NAME
 // with a body of N bytes. GET /redirect-host/NAME answers 301 with an
 // absolute Location built from the request's Host header.
+// GET /status/N answers the status N, a Location (/medium.bin) and the
+// body "body of N" with its length. GET /stall/NAME writes the first part
+// of one of the stalled answers below, then nothing for 35 s, then the
+// rest, and closes.
 //   node chunked_server.js FOLDER PORT_FILE
 const fs = require('fs');
 const http = require('http');
@@ -49,6 +53,22 @@ const raw = {
   'spaced-chunk-extension': 'HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5 ;x=y\r\nhello\r\n0\r\n\r\n',
 };
 
+// Answers for the downloader's status, console and time-out cases.
+Object.assign(raw, {
+  'evil-header': 'HTTP/1.1 200 OK\r\nX-Evil: \x1b]0;pwned\x07\x1b[2J\r\nContent-Length: 5\r\n\r\nhello',
+  'error-cut': 'HTTP/1.1 404 Not Found\r\nContent-Length: 100\r\n\r\nshort',
+  'redirect-cut': 'HTTP/1.1 302 Found\r\nLocation: /medium.bin\r\nContent-Length: 100\r\n\r\nshort',
+});
+const stalled = {
+  'status-line': ['HTTP/1.1 20', '0 OK\r\nContent-Length: 2\r\n\r\nhi'],
+  'head': ['HTTP/1.1 200 OK\r\nContent-Length: 5\r\n', '\r\nhello'],
+  'length': ['HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n' + 'a'.repeat(1000), 'b'.repeat(1000)],
+  'error': ['HTTP/1.1 404 Not Found\r\nContent-Length: 2000\r\n\r\n' + 'a'.repeat(1000), 'b'.repeat(1000)],
+  'error-unframed': ['HTTP/1.1 500 Failed\r\nConnection: close\r\n\r\n' + 'a'.repeat(1000), 'b'.repeat(1000)],
+  'redirect': ['HTTP/1.1 301 Moved\r\nLocation: /medium.bin\r\nContent-Length: 2000\r\n\r\n' + 'a'.repeat(1000),
+    'b'.repeat(1000)],
+};
+
 const [folder, portFile] = process.argv.slice(2);
 const server = http.createServer((request, response) => {
   if (request.url === '/silent') return;
@@ -64,6 +84,19 @@ const server = http.createServer((request, response) => {
     return;
   }
   const words = request.url.split('/');
+  if (words[1] === 'status') {
+    const body = `body of ${words[2]}`;
+    return request.socket.end(`HTTP/1.1 ${words[2]} Status\r\nLocation: /medium.bin\r\n` +
+      `Content-Length: ${body.length}\r\n\r\n${body}`);
+  }
+  if (words[1] === 'stall' && stalled[words[2]]) {
+    const socket = request.socket;
+    const [first, rest] = stalled[words[2]];
+    socket.write(first);
+    const later = setTimeout(() => socket.destroyed || socket.end(rest), 35000);
+    socket.on('close', () => clearTimeout(later));
+    return;
+  }
   if (words[1] === 'raw') return request.socket.end(raw[words[2]] || 'HTTP/1.1 404 Not Found\r\n\r\n');
   if (words[1] === 'redirect' && words[3] !== '0') {
     response.writeHead(Number(words[2]), { 'Location': `../${Number(words[3]) - 1}/${words[4]}`, 'Content-Length': 0 });

@@ -29,6 +29,7 @@ std::string percent_encode(const std::string& bytes) {
 request::request(std::string url) : request(dissect_url(std::move(url)), path_bytes::ansi_text) {}
 
 request::request(const url_parts& parts, path_bytes bytes) {
+    check_host(parts.host);
     address = ::vantle::internet::address::ip4(parts.host, parts.port);
     path = percent_encode(bytes == path_bytes::ansi_text ? unicode::to_utf8(parts.path) : parts.path);
     // A server that builds an absolute redirect from "Host" needs the port

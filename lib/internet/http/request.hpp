@@ -27,12 +27,14 @@ enum class path_bytes {
 struct request {
     // Dissects "http://host:port/path?query#fragment" (the scheme in any
     // case, or left out; port 80 by default) and resolves the host; the
-    // path is this machine's text (path_bytes::ansi_text). Raises the
-    // address and environment exceptions of the lookup and the conversion's
-    // own.
+    // path is this machine's text (path_bytes::ansi_text). Raises
+    // invalid_url for a host that check_host refuses, before any lookup,
+    // the address and environment exceptions of the lookup and the
+    // conversion's own.
     explicit request(std::string url);
     // From a URL already dissected, its path read as `bytes` says. Raises
-    // what the lookup raises, and for ansi_text what the conversion raises.
+    // invalid_url as above, what the lookup raises, and for ansi_text what
+    // the conversion raises.
     request(const url_parts& parts, path_bytes bytes);
 
     ::vantle::internet::address::ip4 address;

@@ -31,7 +31,9 @@ TEST_F(request_test, dissects_urls) {
         {"hTtP://localhost", 80, "/", "localhost"},
         {"http://127.0.0.1:8080", 8080, "/", "127.0.0.1:8080"},
         {"http://127.0.0.1:80/", 80, "/", "127.0.0.1"},
-        {"http://127.0.0.1:", 0, "/", "127.0.0.1:0"},
+        // An empty port is the default one.
+        {"http://127.0.0.1:", 80, "/", "127.0.0.1"},
+        {"http://127.0.0.1:/x", 80, "/x", "127.0.0.1"},
         {"127.0.0.1:65616/x", 80, "/x", "127.0.0.1"},
         {"127.0.0.1:-1", 65535, "/", "127.0.0.1:65535"},
         {"127.0.0.1:81/a/b?c=d&e=f#frag", 81, "/a/b?c=d&e=f", "127.0.0.1:81"},
@@ -41,6 +43,11 @@ TEST_F(request_test, dissects_urls) {
         {"127.0.0.1/%41%zz\x7F+=?", 80, "/%41%zz\x7F+=?", "127.0.0.1"},
         {"127.0.0.1?x=1", 80, "/?x=1", "127.0.0.1"},
         {"http://127.0.0.1:81?x=a@b#frag", 81, "/?x=a@b", "127.0.0.1:81"},
+        // Dot segments go from the path before it is escaped; the query
+        // keeps its own.
+        {"127.0.0.1/hello/../here", 80, "/here", "127.0.0.1"},
+        {"127.0.0.1/a/./b/../../c?x=/../y", 80, "/c?x=/../y", "127.0.0.1"},
+        {"127.0.0.1/../a b/..", 80, "/", "127.0.0.1"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.url);
@@ -90,6 +97,37 @@ TEST_F(request_test, headers_are_connection_then_host_and_case_blind) {
     EXPECT_EQ(built.headers.size(), 2u);
     EXPECT_EQ(built.headers.begin()->first, "Connection");
     EXPECT_EQ(built.headers.begin()->second, "keep-alive");
+}
+
+// Such a host ends the construction before any lookup: each would
+// otherwise end as an unknown host.
+TEST_F(request_test, a_host_no_lookup_should_see_ends_the_construction) {
+    struct row {
+        std::string url;
+        std::string message;
+    };
+    const row rows[] = {
+        {"http://[::1]:8080/f", "IPv6 addresses are not supported: [::1]"},
+        {"http://[::1]/f", "IPv6 addresses are not supported: [::1]"},
+        {"http://vantle-no-such host.invalid/", "invalid host name \"vantle-no-such host.invalid\": it holds a space"},
+        {"http://vantle-no-such-host.invalid\x7F/",
+         "invalid host name \"vantle-no-such-host.invalid?\": it holds the control byte 0x7f"},
+        {"http://vantle\x1B[2J.invalid/", "invalid host name \"vantle?[2j.invalid\": it holds the control byte 0x1b"},
+        {"http://vantle[x].invalid/",
+         "invalid host name \"vantle[x].invalid\": it holds a '[' outside an IPv6 address"},
+        {"http://vantle%2Einvalid/",
+         "invalid host name \"vantle%2einvalid\": it holds a '%' (escapes are not decoded in host names)"},
+        {"http:///x", "no host in the URL"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.url);
+        try {
+            const request built(r.url);
+            ADD_FAILURE() << "built";
+        } catch (const http::invalid_url& refused) {
+            EXPECT_EQ(std::string(refused.message()), r.message);
+        }
+    }
 }
 
 TEST_F(request_test, an_unknown_host_ends_the_construction) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/format.hpp"
 #include "text/search.hpp"
 #include "variant/variant.hpp"
 
@@ -31,6 +32,15 @@ std::string merged_path(const uri_reference& base, const std::string& path) {
     return slash == std::string::npos ? path : base.path.substr(0, slash + 1) + path;
 }
 
+// `text` with every byte outside 0x20 to 0x7E shown as '?', so that a
+// message never carries a terminal's control sequence.
+std::string printable(std::string text) {
+    for (char& byte : text) {
+        if (byte < 0x20 || byte > 0x7E) byte = '?';
+    }
+    return text;
+}
+
 }  // namespace
 
 url_parts dissect_url(std::string url) {
@@ -38,17 +48,50 @@ url_parts dissect_url(std::string url) {
     // The fragment stays with the client: it is never sent.
     url.erase(std::min(url.find('#'), url.size()));
     url_parts parts;
-    std::string::size_type split = url.find_first_of(":/?");
-    parts.host = to_lower(url.substr(0, split));
-    if (split != std::string::npos && url[split] == ':') {
-        const std::string::size_type end = url.find_first_of("/?", split);
-        parts.port_text = url.substr(split + 1, end == std::string::npos ? std::string::npos : end - split - 1);
-        // The low 16 bits of the number: "65616" is 80 and "-1" is 65535.
-        parts.port = static_cast<std::uint16_t>(variant(parts.port_text).as_integer());
-        split = end;
+    const std::string::size_type authority_end = std::min(url.find_first_of("/?"), url.size());
+    // An IP literal's colons are its own: a port's ':' comes after its ']'.
+    std::string::size_type port_colon = 0;
+    if (!url.empty() && url[0] == '[') port_colon = std::min(url.find(']'), authority_end);
+    port_colon = std::min(url.find(':', port_colon), authority_end);
+    parts.host = to_lower(url.substr(0, port_colon));
+    if (port_colon < authority_end) {
+        parts.port_text = url.substr(port_colon + 1, authority_end - port_colon - 1);
+        // An empty port is the scheme's default; otherwise the low 16 bits of
+        // the number: "65616" is 80 and "-1" is 65535.
+        if (!parts.port_text.empty()) parts.port = static_cast<std::uint16_t>(variant(parts.port_text).as_integer());
     }
-    if (split != std::string::npos) parts.path = url[split] == '?' ? "/" + url.substr(split) : url.substr(split);
+    if (authority_end == url.size()) return parts;
+    const std::string::size_type query = std::min(url.find('?', authority_end), url.size());
+    parts.path = (query == authority_end ? "/"
+                                         : remove_dot_segments(url.substr(authority_end, query - authority_end))) +
+                 url.substr(query);
     return parts;
+}
+
+void check_host(const std::string& host) {
+    if (host.empty()) throw invalid_url("no host in the URL");
+    const bool one_literal = host.size() >= 2 && host.front() == '[' && host.back() == ']' &&
+                             host.find_first_of("[]", 1) == host.size() - 1;
+    if (one_literal) throw invalid_url("IPv6 addresses are not supported: " + printable(host));
+    const std::string::size_type bad = host.find_first_not_of(
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~!$&'()*+,;=");
+    if (bad == std::string::npos) return;
+    const auto byte = static_cast<unsigned char>(host[bad]);
+    std::string held;
+    if (byte == ' ') {
+        held = "a space";
+    } else if (byte == '%') {
+        held = "a '%' (escapes are not decoded in host names)";
+    } else if (byte == '[' || byte == ']') {
+        held = vantle::format("a '%c' outside an IPv6 address", byte);
+    } else if (byte < 0x20 || byte == 0x7F) {
+        held = vantle::format("the control byte 0x%02x", byte);
+    } else if (byte > 0x7F) {
+        held = vantle::format("the byte 0x%02x, and a host name is ASCII", byte);
+    } else {
+        held = vantle::format("a '%c'", byte);
+    }
+    throw invalid_url("invalid host name \"" + printable(host) + "\": it holds " + held);
 }
 
 std::string scheme_of(const std::string& reference) { return to_lower(reference.substr(0, scheme_length(reference))); }

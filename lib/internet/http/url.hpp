@@ -4,22 +4,37 @@
 #include <optional>
 #include <string>
 
+#include "internet/http/errors.hpp"
+
 namespace vantle::internet::http {
 
 // A URL as a request reads it: "http://" in any letter case or nothing,
 // then the host up to the first ':', '/', '?' or '#', the port after a ':'
 // up to the next '/', '?' or '#', and the path from there to the first '#'.
-// The fragment is the client's own and is never part of the path. Any other
+// A host that begins with '[' is an IP literal up to its ']' (its colons
+// are its own), or up to the '/', '?' or '#' when no ']' comes first. The
+// fragment is the client's own and is never part of the path. Any other
 // scheme is read as part of the host.
 struct url_parts {
-    std::string host;         // lowered
-    std::string port_text;    // as written after the ':'; empty without one
-    std::uint16_t port = 80;  // port_text read as an integer, modulo 2^16
-    // As written: neither converted nor escaped. Always begins with '/': a
-    // query without a path ("http://h?x=1") is the query of "/".
+    std::string host;       // lowered; an IP literal with its brackets
+    std::string port_text;  // as written after the ':'; empty without one
+    // port_text read as an integer, modulo 2^16; 80 when the text is empty,
+    // with or without its ':'.
+    std::uint16_t port = 80;
+    // Neither converted nor escaped, without its "." and ".." segments
+    // (remove_dot_segments; the query keeps its own). Always begins with
+    // '/': a query without a path ("http://h?x=1") is the query of "/".
     std::string path = "/";
 };
 url_parts dissect_url(std::string url);
+
+// Raises invalid_url, its message worded for a user and naming the host
+// (unprintable bytes shown as '?'), for a host that no name lookup should
+// be asked for: an empty one, an IP literal ("[::1]": only IPv4 is spoken),
+// or one with a byte outside a registered name's letters, digits and
+// "-._~!$&'()*+,;=" (a space, a control byte, DEL, a byte above 0x7F, a
+// bracket outside a literal, a '%' escape, which is not decoded, ...).
+void check_host(const std::string& host);
 
 // The scheme that begins `reference`, lowered; empty when there is none. A
 // scheme is a letter, then letters, digits, '+', '-' or '.', then ':'. So

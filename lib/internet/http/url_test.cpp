@@ -23,10 +23,12 @@ TEST(dissect_url, splits_host_port_and_path) {
         {"hTtP://H/Index.html", "h", "", 80, "/Index.html"},
         {"example.com:65616/a#b", "example.com", "65616", 80, "/a"},
         {"h:-1", "h", "-1", 65535, "/"},
-        {"h:", "h", "", 0, "/"},
+        // An empty port is the default one.
+        {"h:", "h", "", 80, "/"},
+        {"http://example.com:/x", "example.com", "", 80, "/x"},
         {"h:8080/a:b", "h", "8080", 8080, "/a:b"},
         // Another scheme is read as the host.
-        {"https://x/y", "https", "", 0, "//x/y"},
+        {"https://x/y", "https", "", 80, "//x/y"},
         {"mailto:someone@example.com", "mailto", "someone@example.com", 0, "/"},
         // A user name stays in the host, or in the port text after a ':'.
         {"user@example.com:8080", "user@example.com", "8080", 8080, "/"},
@@ -43,6 +45,18 @@ TEST(dissect_url, splits_host_port_and_path) {
         {"h/a?b#c?d", "h", "", 80, "/a?b"},
         {"h/#only-a-fragment", "h", "", 80, "/"},
         {"h/a%20b/%zz", "h", "", 80, "/a%20b/%zz"},
+        // An IP literal is the host, its colons included, up to its ']'.
+        {"http://[::1]:8080/f", "[::1]", "8080", 8080, "/f"},
+        {"[::1]/f", "[::1]", "", 80, "/f"},
+        {"[V1.X]:81?q", "[v1.x]", "81", 81, "/?q"},
+        {"[::1]x:81/", "[::1]x", "81", 81, "/"},
+        {"[::1/f", "[::1", "", 80, "/f"},
+        // Dot segments go from the path, not from the query.
+        {"http://example.com/hello/../here", "example.com", "", 80, "/here"},
+        {"h/a/./b/../../c?x=/../y", "h", "", 80, "/c?x=/../y"},
+        {"h/..", "h", "", 80, "/"},
+        {"h/a/.", "h", "", 80, "/a/"},
+        {"h/../../a/b/..?x", "h", "", 80, "/a/?x"},
         {"", "", "", 80, "/"},
         {"http://", "", "", 80, "/"},
         {"?x", "", "", 80, "/?x"},
@@ -54,6 +68,44 @@ TEST(dissect_url, splits_host_port_and_path) {
         EXPECT_EQ(parts.port_text, r.port_text);
         EXPECT_EQ(parts.port, r.port);
         EXPECT_EQ(parts.path, r.path);
+    }
+}
+
+TEST(check_host, refuses_what_no_name_lookup_should_see) {
+    for (const std::string host : {"example.com", "127.0.0.1", "a-b_c~d.e", "xn--caf-dma.example", "!$&'()*+,;="}) {
+        SCOPED_TRACE(host);
+        EXPECT_NO_THROW(check_host(host));
+    }
+    struct row {
+        std::string host;
+        std::string message;
+    };
+    const std::vector<row> rows = {
+        {"", "no host in the URL"},
+        {"[::1]", "IPv6 addresses are not supported: [::1]"},
+        {"[v1.x]", "IPv6 addresses are not supported: [v1.x]"},
+        {"a b", "invalid host name \"a b\": it holds a space"},
+        {"a\x7F", "invalid host name \"a?\": it holds the control byte 0x7f"},
+        {"a\x1B]0;x\x07", "invalid host name \"a?]0;x?\": it holds the control byte 0x1b"},
+        {"tab\there", "invalid host name \"tab?here\": it holds the control byte 0x09"},
+        {"a[b", "invalid host name \"a[b\": it holds a '[' outside an IPv6 address"},
+        {"a]", "invalid host name \"a]\": it holds a ']' outside an IPv6 address"},
+        {"[::1]x", "invalid host name \"[::1]x\": it holds a '[' outside an IPv6 address"},
+        {"[::1", "invalid host name \"[::1\": it holds a '[' outside an IPv6 address"},
+        {"[[::1]]", "invalid host name \"[[::1]]\": it holds a '[' outside an IPv6 address"},
+        {"ex%61mple.com",
+         "invalid host name \"ex%61mple.com\": it holds a '%' (escapes are not decoded in host names)"},
+        {"caf\xC3\xA9", "invalid host name \"caf??\": it holds the byte 0xc3, and a host name is ASCII"},
+        {"user@h", "invalid host name \"user@h\": it holds a '@'"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.host);
+        try {
+            check_host(r.host);
+            ADD_FAILURE() << "accepted";
+        } catch (const invalid_url& refused) {
+            EXPECT_EQ(std::string(refused.message()), r.message);
+        }
     }
 }
 
