@@ -14,6 +14,7 @@
 
 #include "registry/key.hpp"
 #include "resource_ids.h"
+#include "testing/crash_watch.hpp"
 #include "testing/http_handler_sandbox.hpp"
 #include "testing/test_support.hpp"
 #include "testing/uninstall_list_sandbox.hpp"
@@ -48,6 +49,7 @@ protected:
     std::string folder;
     std::unique_ptr<http_handler_sandbox> pages;
     HANDLE front_end = nullptr;
+    std::unique_ptr<vantle::testing::crash_watch> front_end_watch;
 
     void SetUp() override { prepare_folder(); }
     void TearDown() override { clear_folder(); }
@@ -63,6 +65,7 @@ protected:
     void clear_folder() {
         if (front_end) {
             if (WaitForSingleObject(front_end, 0) == WAIT_TIMEOUT) TerminateProcess(front_end, 1);
+            front_end_watch.reset();
             CloseHandle(front_end);
             front_end = nullptr;
         }
@@ -97,6 +100,7 @@ protected:
                                    &startup, &started));
         CloseHandle(started.hThread);
         front_end = started.hProcess;
+        front_end_watch = std::make_unique<vantle::testing::crash_watch>(front_end, "install.exe");
     }
 
     // Whether the front-end ended within the time, with exit code 0.

@@ -51,12 +51,15 @@ endfunction()
 
 # vantle_test(NAME SOURCES... [LIBRARIES libs...] [PROGRAMS targets...] [RESOURCE_LOCK locks...] [WIN64] [PORTABLE] [VERDICT regex])
 # A GoogleTest program, run by CTest in the project's 32-bit Wine prefix and,
-# with WIN64, also in the 64-bit one (as NAME_win64). It passes only when it
-# exits with 0, printed GoogleTest's closing summary and Wine reported no
-# crash (tools/wine-run --gtest). Tests that change state shared across a
-# prefix name it in RESOURCE_LOCK; each prefix has its own. VERDICT is for
-# the harness's own tests, programs that it must judge failed: the test
-# passes only when the harness's output matches the regular expression.
+# with WIN64, also in the 64-bit one (as NAME_win64). Its entry point
+# (lib/testing/test_main.cpp) ends it with a crash report at a processor
+# fault anywhere, callbacks from the system included. It passes only when it
+# exits with 0, printed GoogleTest's closing summary and neither Wine nor the
+# program reported a crash (tools/wine-run --gtest). Tests that change state
+# shared across a prefix name it in RESOURCE_LOCK; each prefix has its own.
+# VERDICT is for the harness's own tests, programs that it must judge
+# failed: the test passes only when the harness's output matches the
+# regular expression.
 # PROGRAMS are the fixtures the test starts, built before it.
 # A PORTABLE test needs no Windows call: the native build runs it too, under
 # its sanitizers, and it links only portable libraries; the native build
@@ -75,7 +78,7 @@ function(vantle_test name)
     return()
   endif()
   add_executable(${name} ${arg_SOURCES})
-  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} GTest::gmock vantle_test_main)
   vantle_warnings(${name})
   if(arg_PROGRAMS)
     add_dependencies(${name} ${arg_PROGRAMS})

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "gui/fault_boundary.hpp"
+
 namespace vantle::gui {
 namespace {
 
@@ -39,6 +41,9 @@ control_object dialog::control(int id) const {
 INT_PTR dialog::handle_message(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
 INT_PTR CALLBACK dialog::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    // The system would drop a fault that left the procedure, and the program
+    // would go on in a broken state: it ends the program instead.
+    const fault_boundary boundary;
     if (message == WM_INITDIALOG) SetWindowLongA(window, GWL_USERDATA, static_cast<LONG>(lparam));
     auto* object = reinterpret_cast<dialog*>(GetWindowLongA(window, GWL_USERDATA));
     if (!object) return 0;

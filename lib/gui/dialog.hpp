@@ -30,7 +30,9 @@ public:
 
     // The dialog procedure's answer for one message: non-zero when handled.
     // Called on the window's thread. An exception that escapes it is caught
-    // by the framework and answers the message with 0 (not handled).
+    // by the framework and answers the message with 0 (not handled); a
+    // processor fault that escapes it ends the program as an unhandled
+    // exception does (fault_boundary).
     virtual INT_PTR handle_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 private:

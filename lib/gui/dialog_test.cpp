@@ -1,6 +1,7 @@
 #include "gui/dialog.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -8,6 +9,7 @@
 
 #include "core/format.hpp"
 #include "gui/message_loop.hpp"
+#include "testing/test_support.hpp"
 
 namespace {
 
@@ -161,6 +163,46 @@ TEST(dialog, an_exception_from_the_handler_answers_the_message_with_zero) {
     EXPECT_EQ(window.send_message(ping, 0, 0), 0);
     EXPECT_TRUE(IsWindow(window.handle()));
     window.destroy();
+}
+
+// A processor fault in a handler ends the program as an unhandled exception:
+// through the program's unhandled-exception filter, with the fault's code as
+// exit status, also where the system would drop it (a message sent from
+// another thread).
+TEST(dialog, a_fault_in_the_handler_ends_the_program_as_an_unhandled_exception) {
+    struct row {
+        const char* name;
+        const char* arguments;
+        DWORD code;
+    };
+    const row rows[] = {
+        {"a null write in a message sent from another thread", "null-write sent", EXCEPTION_ACCESS_VIOLATION},
+        {"a trap in a message sent from another thread", "trap sent", EXCEPTION_ILLEGAL_INSTRUCTION},
+        {"a null write in a dispatched message", "null-write posted", EXCEPTION_ACCESS_VIOLATION},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string report = vantle::testing::temporary_path("fault-report");
+        std::string command = "\"" + vantle::testing::own_directory() + "\\faulting_dialog.exe\" \"" + report + "\" " +
+                              r.arguments;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                   &started));
+        CloseHandle(started.hThread);
+        const bool ended = WaitForSingleObject(started.hProcess, 30000) == WAIT_OBJECT_0;
+        if (!ended) TerminateProcess(started.hProcess, 1);
+        DWORD code = 0;
+        GetExitCodeProcess(started.hProcess, &code);
+        CloseHandle(started.hProcess);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(code, r.code);
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "unhandled %08lx", r.code);
+        EXPECT_EQ(vantle::testing::read_file(report), expected);
+        DeleteFileA(report.c_str());
+    }
 }
 
 TEST(dialog, messages_reach_the_handler_only_after_initialisation) {

@@ -57,10 +57,13 @@ TEST(turnstile, waits_until_the_last_of_two_threads_leaves) {
         if (++inside == 2) both_inside.raise();
         second_may_leave.wait();
     });
-    ASSERT_TRUE(both_inside.wait());
+    // Every wait of the threads is bounded, so after a failed expectation
+    // the test still goes on to join them, instead of destroying a joinable
+    // thread, which would end the program.
+    EXPECT_TRUE(both_inside.wait());
 
     first_may_leave.raise();
-    ASSERT_TRUE(first_left.wait());
+    EXPECT_TRUE(first_left.wait());
     EXPECT_FALSE(gate.close_and_wait(0)) << "one thread is still inside";
 
     std::atomic<bool> idle{false};
@@ -233,7 +236,8 @@ TEST(mutex, is_reentrant_and_excludes_other_threads) {
         scope held(&lock);
         acquired = true;
     });
-    ASSERT_TRUE(tried.wait());
+    // Not an assertion: the test must go on to unlock and join the thread.
+    EXPECT_TRUE(tried.wait());
     lock.unlock();
     Sleep(50);  // gives the other thread a chance to take the lock too early
     EXPECT_FALSE(acquired) << "one unlock of two released the mutex";

@@ -1,7 +1,8 @@
 // Must be judged failed: a thread that the test leaves behind crashes while
 // the test goes on to pass, as a use after free on a leaving thread would.
-// The program prints its summary and, ending before Wine's debugger stops
-// it, exits with status 0: only Wine's crash report tells.
+// The program's own handler reports the fault and ends the program; without
+// it, the program would print its summary and, ending before Wine's debugger
+// stops it, exit with status 0, and only Wine's crash report would tell.
 #include <windows.h>
 
 #include <tlhelp32.h>
@@ -35,9 +36,10 @@ bool a_child_runs() {
 TEST(crash_on_a_leaving_thread, passes_while_its_thread_crashes) {
     HANDLE thread = CreateThread(nullptr, 0, &crash, nullptr, 0, nullptr);
     ASSERT_NE(thread, nullptr);
-    // The test goes on only once Wine has reported the fault, however long
-    // the thread takes to get there. The wait needs no limit: the program
-    // ends in any case, here or, when no debugger can start, by Wine's hand.
+    // The test goes on only once the fault has been reported (by Wine, when
+    // nothing of ours reports it first), however long the thread takes to get
+    // there. The wait needs no limit: the program ends in any case, here or
+    // by the hand of its own handler or Wine's.
     while (!a_child_runs()) Sleep(10);
     CloseHandle(thread);
 }
