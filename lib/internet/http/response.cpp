@@ -359,7 +359,7 @@ public:
     // never passing the length) and then cut to what came; a failed receive
     // ends the reading, and the response with it.
     std::size_t take(stream& connection, std::uint64_t most) override {
-        if (connection.buffered() != 0 || (!announced_ && most < transport::tcp::receive_size)) {
+        if (connection.buffered_count() != 0 || (!announced_ && most < transport::tcp::receive_size)) {
             return pass_on(connection, *this, most);
         }
         const std::size_t filled = body_.size();

@@ -75,7 +75,7 @@ public:
     // Drops the first `count` buffered bytes (all of them when there are
     // fewer).
     void consume(std::size_t count) { receive_buffer_.consume(count); }
-    std::size_t buffered() const { return receive_buffer_.size(); }
+    std::size_t buffered_count() const { return receive_buffer_.size(); }
     // At most `most` (at least 1) bytes into `into`, and how many: the
     // buffered ones when there are any, else what one receive brings, which
     // goes straight into `into` where the stream can take it there.
