@@ -19,7 +19,7 @@ namespace vantle::internet::transport::tcp {
 // another size; the product never defines it.
 constexpr std::size_t receive_size = VANTLE_BENCHMARK_ONLY_RECEIVE_SIZE;
 #else
-constexpr std::size_t receive_size = 256 * 1024;
+constexpr std::size_t receive_size = std::size_t{256} * 1024;
 #endif
 
 // A byte stream with a send buffer and a receive buffer, whatever carries
