@@ -262,9 +262,15 @@ for name in chunk-runs-on chunk-ends-early chunk-size-short chunk-empty-size chu
   run "$name" 1 '^fetch: ' "$node/raw/$name" "$(windows_path "$work/$name")"
   check "$name leaves the file as it was" grep -q 'the file that was there' "$work/$name"
 done
-run "a chunk that runs on, named" 1 'no line end after a chunk of 3 bytes: 5' "$node/raw/chunk-runs-on"
-run "a chunk that ends early, named" 1 'no line end after a chunk of 5 bytes: 0' "$node/raw/chunk-ends-early"
-run "a chunk size too short, named" 1 'no line end after a chunk of 2 bytes: 1' "$node/raw/chunk-size-short"
+run "a chunk that runs on, named" 1 'no line end after a chunk of 3 bytes: 5' "$node/raw/chunk-runs-on" \
+  "$(windows_path "$work/runs-on")"
+check "a chunk that runs on leaves no file" test ! -e "$work/runs-on"
+run "a chunk that ends early, named" 1 'no line end after a chunk of 5 bytes: 0' "$node/raw/chunk-ends-early" \
+  "$(windows_path "$work/ends-early")"
+check "a chunk that ends early leaves no file" test ! -e "$work/ends-early"
+run "a chunk size too short, named" 1 'no line end after a chunk of 2 bytes: 1' "$node/raw/chunk-size-short" \
+  "$(windows_path "$work/size-short")"
+check "a chunk size too short leaves no file" test ! -e "$work/size-short"
 run "an empty chunk size, named" 1 'an empty line where a chunk size belongs' "$node/raw/chunk-empty-size"
 run "a status line after a space, named" 1 ' HTTP/1.1 200 OK' "$node/raw/status-after-space"
 run "a NUL in the status line, named" 1 'HTTP/1.1 200 O\?K' "$node/raw/status-with-nul"
