@@ -123,8 +123,8 @@ SOCKET requested(const target& where) {
 // the close. The head is found and read for its length and framing; chunks
 // are decoded; only body bytes are counted. Keeping, every piece of the body
 // is appended to one string, reserved for the announced length: the copy out
-// of a receive buffer that the library makes too, one more than
-// bare_recv_into_body's.
+// of a receive buffer, one more than bare_recv_into_body's (and than the
+// library's get makes of a body with a length).
 transfer bare_recv(reading how) {
     return [how](const target& where, transfer_counts& counts) -> std::uint64_t {
         const SOCKET connection = requested(where);

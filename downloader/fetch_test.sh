@@ -423,6 +423,34 @@ run "no URL" 2 '^fetch: no URL given'
 run "help" 0 '^Exit codes: 0 done' --help
 check "no download left a temporary file" test -z "$(find "$work" -name 'fet*.tmp')"
 
+# A chunk's data ends where its size says, the status line starts with its
+# version and holds no control byte, and one Location names the target.
+for name in chunk-runs-on chunk-ends-early chunk-size-short chunk-empty-size chunk-cut-after-data \
+  status-after-space status-with-nul two-locations; do
+  echo "the file that was there" >"$work/$name"
+  run "$name" 1 '^fetch: ' "$node/raw/$name" "$(windows_path "$work/$name")"
+  check "$name leaves the file as it was" grep -q 'the file that was there' "$work/$name"
+done
+run "a chunk that runs on, named" 1 'no line end after a chunk of 3 bytes: 5' "$node/raw/chunk-runs-on" \
+  "$(windows_path "$work/runs-on")"
+check "a chunk that runs on leaves no file" test ! -e "$work/runs-on"
+run "a chunk that ends early, named" 1 'no line end after a chunk of 5 bytes: 0' "$node/raw/chunk-ends-early" \
+  "$(windows_path "$work/ends-early")"
+check "a chunk that ends early leaves no file" test ! -e "$work/ends-early"
+run "a chunk size too short, named" 1 'no line end after a chunk of 2 bytes: 1' "$node/raw/chunk-size-short" \
+  "$(windows_path "$work/size-short")"
+check "a chunk size too short leaves no file" test ! -e "$work/size-short"
+run "an empty chunk size, named" 1 'an empty line where a chunk size belongs' "$node/raw/chunk-empty-size"
+run "a status line after a space, named" 1 ' HTTP/1.1 200 OK' "$node/raw/status-after-space"
+run "a NUL in the status line, named" 1 'HTTP/1.1 200 O\?K' "$node/raw/status-with-nul"
+run "two Locations, named" 1 'Location given twice, as /echo/ok and /echo/other' "$node/raw/two-locations"
+run "the same Location twice" 0 '^fetched 8 bytes' "$node/raw/same-location-twice" "$(windows_path "$work/same-location")"
+check "the same Location twice is followed" test "$(cat "$work/same-location")" = /echo/ok
+run "an interim head's Location" 0 '^fetched 8 bytes' "$node/raw/interim-location" \
+  "$(windows_path "$work/interim-location")"
+check "an interim head's Location is not followed" test "$(cat "$work/interim-location")" = /echo/ok
+check "none of these left a temporary file" test -z "$(find "$work" -name 'fet*.tmp')"
+
 if [[ $failures -ne 0 ]]; then
   echo "$failures failed"
   exit 1

@@ -53,6 +53,20 @@ const raw = {
   'spaced-chunk-extension': 'HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5 ;x=y\r\nhello\r\n0\r\n\r\n',
 };
 
+// Chunk framing checked, and the status line's and Location's rules.
+Object.assign(raw, {
+  'chunk-runs-on': 'HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc5\r\nhello\r\n0\r\n\r\n',
+  'chunk-ends-early': 'HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello0\r\n\r\n',
+  'chunk-size-short': 'HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab1\r\nc\r\n0\r\n\r\n',
+  'chunk-empty-size': 'HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n\r\n0\r\n\r\n',
+  'chunk-cut-after-data': 'HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc',
+  'status-after-space': ' HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello',
+  'status-with-nul': 'HTTP/1.1 200 O\0K\r\nContent-Length: 5\r\n\r\nhello',
+  'two-locations': 'HTTP/1.1 302 Found\r\nLocation: /echo/ok\r\nLocation: /echo/other\r\nContent-Length: 0\r\n\r\n',
+  'same-location-twice': 'HTTP/1.1 302 Found\r\nLocation: /echo/ok\r\nlocation: /echo/ok\r\nContent-Length: 0\r\n\r\n',
+  'interim-location': 'HTTP/1.1 103 Early Hints\r\nLocation: /echo/other\r\n\r\n' +
+    'HTTP/1.1 302 Found\r\nLocation: /echo/ok\r\nContent-Length: 0\r\n\r\n',
+});
 // Answers for the downloader's status, console and time-out cases.
 Object.assign(raw, {
   'evil-header': 'HTTP/1.1 200 OK\r\nX-Evil: \x1b]0;pwned\x07\x1b[2J\r\nContent-Length: 5\r\n\r\nhello',

@@ -22,6 +22,8 @@ TEST(decode, accumulates_hexadecimal_digits) {
     const row rows[] = {
         {"1A", 0, 26},
         {"1a", 0, 26},
+        {"ABCDEF", 0, 0xABCDEF},
+        {"abcdef", 0, 0xABCDEF},
         {"ff", 1, 511},
         {"", 7, 7},
         {"ffffffffffffffff", 0, 0xFFFFFFFFFFFFFFFFull},

@@ -24,6 +24,10 @@ TEST(variant, reads_decimal_text_as_an_integer) {
         {"-99999999999", -2147483647 - 1},
         {"2147483647", 2147483647},
         {"12 34", 12},
+        // Decimal whatever the text looks like: no octal, no hexadecimal.
+        {"010", 10},
+        {"0x10", 0},
+        {"-010", -10},
         {"- 5", 0},
     };
     for (const row& r : rows) {

@@ -246,7 +246,7 @@ TEST_F(exchange_test, chunked_bodies_lose_their_framing) {
 TEST_F(exchange_test, chunks_decode_the_same_at_every_split) {
     const std::string reply =
         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-        "4\r\nWiki\r\n\r\n5\r\npedia\r\nE\r\n in\r\n\r\nchunks.\r\n0\r\n\r\n";
+        "4\r\nWiki\r\n5\r\npedia\r\nE\r\n in\r\n\r\nchunks.\r\n0\r\n\r\n";
     for (std::size_t split = 1; split < reply.size(); ++split) {
         SCOPED_TRACE(split);
         scripted_server server([&reply, split](SOCKET connection) {

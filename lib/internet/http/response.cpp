@@ -90,7 +90,8 @@ public:
         }
     }
 
-    // Data follows the last line: its line end was complete at the LF.
+    // Data, or a line that takes no CR of an LF CR, follows the last line:
+    // its line end was complete at the LF.
     void data_follows() { after_lf_ = false; }
 
     stream& connection() { return connection_; }
@@ -141,9 +142,19 @@ bool has_no_body(int status) { return status == 204 || status == 304; }
 
 bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
 
-// The status of a status line: its first word "HTTP/1." and one digit, its
-// second word exactly three digits.
+// A control byte other than HT, which no part of a status line holds.
+bool is_control(char byte) {
+    const auto value = static_cast<unsigned char>(byte);
+    return (value < 0x20 && byte != '\t') || value == 0x7F;
+}
+
+// The status of a status line: the line starts with its first word,
+// "HTTP/1." and one digit, and holds no control byte but HT; its second
+// word is exactly three digits.
 int status_of(const std::string& status_line) {
+    if (!starts_with(status_line, "HTTP/") || std::any_of(status_line.begin(), status_line.end(), is_control)) {
+        throw invalid_response(readable_start(status_line));
+    }
     const std::vector<std::string> words = split(status_line, " ");
     if (words.size() < 2 || words[0].size() != 8 || !starts_with(words[0], "HTTP/1.") || !is_digit(words[0][7])) {
         throw invalid_response(readable_start(status_line));
@@ -185,13 +196,24 @@ std::string continued_text(const std::string& line) {
     return line.substr(start, line.find_last_not_of(" \t") + 1 - start);
 }
 
-// The values of the final response's framing headers, each field's in order:
-// repeated fields make one list, which the header map, keeping the last,
-// does not show.
+// The values of the final response's framing headers and of its Location,
+// each field's in order: repeated fields make one list, which the header
+// map, keeping the last, does not show.
 struct framing_fields {
-    std::vector<std::string> lengths;  // "Content-Length"
-    std::vector<std::string> codings;  // "Transfer-Encoding"
+    std::vector<std::string> lengths;    // "Content-Length"
+    std::vector<std::string> codings;    // "Transfer-Encoding"
+    std::vector<std::string> locations;  // "Location"
 };
+
+// A response names one URI: Location fields, when repeated, must agree.
+void check_locations(const std::vector<std::string>& locations) {
+    for (const std::string& location : locations) {
+        if (location != locations.front()) {
+            throw invalid_response("Location given twice, as " + readable_start(locations.front()) + " and " +
+                                   readable_start(location));
+        }
+    }
+}
 
 // Reads status lines and header blocks until a final response, and returns
 // its framing headers' values.
@@ -208,6 +230,7 @@ framing_fields read_head(line_source& source, response& answer, monitor_type& mo
         answer.headers.clear();  // only the final response's headers remain
         lengths.clear();
         framing.codings.clear();
+        framing.locations.clear();
         // A header is told once its continuation lines, if any, have come.
         std::optional<std::pair<std::string, std::string>> pending;
         const auto tell_pending = [&] {
@@ -216,6 +239,7 @@ framing_fields read_head(line_source& source, response& answer, monitor_type& mo
             go_on(monitor.on_response_header(name, value));
             if (equal_nocase(name, "Content-Length")) lengths.push_back(value);
             if (equal_nocase(name, "Transfer-Encoding")) framing.codings.push_back(value);
+            if (equal_nocase(name, "Location")) framing.locations.push_back(value);
             answer.headers[name] = value;
             pending.reset();
         };
@@ -235,6 +259,7 @@ framing_fields read_head(line_source& source, response& answer, monitor_type& mo
         }
         tell_pending();
     } while (is_interim(answer.status));
+    check_locations(framing.locations);
     return framing;
 }
 
@@ -273,8 +298,13 @@ std::optional<std::uint64_t> framing_length(const std::vector<std::string>& valu
     return framing;
 }
 
-// Where body bytes go, and the monitor's report of each piece. The reading
-// is the caller's: a destination only stores what it is handed.
+class body_destination;
+
+// Hands `body` at most `most` (at least 1) bytes from the stream's buffer,
+// from one receive at most, and returns how many.
+std::size_t pass_on(stream& connection, body_destination& body, std::uint64_t most);
+
+// Where body bytes go, and the monitor's report of each piece.
 class body_destination {
 public:
     body_destination(monitor_type& monitor, std::optional<std::uint64_t> announced)
@@ -283,6 +313,10 @@ public:
 
     // Stores `count` (at least 1) body bytes and tells the monitor.
     virtual void store(const char* bytes, std::size_t count) = 0;
+    // Takes at most `most` (at least 1) body bytes from `connection`, from
+    // one receive at most, tells the monitor and returns how many. This one
+    // passes them on from the stream's buffer.
+    virtual std::size_t take(stream& connection, std::uint64_t most);
     std::uint64_t received() const { return received_; }
 
 protected:
@@ -314,18 +348,50 @@ public:
     }
 
     void store(const char* bytes, std::size_t count) override {
-        const std::size_t needed = body_.size() + count;
-        if (needed > body_.capacity()) {
-            set_capacity(body_, grown_capacity(body_.capacity(), needed, announced_, body_.max_size()));
-        }
+        make_room(body_.size() + count);
         body_.append(bytes, count);
         tell(body_, count);
     }
 
+    // With nothing buffered, a body of known length, or a chunk that holds a
+    // whole receive, is received straight into the string: one copy of each
+    // byte fewer. The string is sized for the receive first (its capacity
+    // never passing the length) and then cut to what came; a failed receive
+    // ends the reading, and the response with it.
+    std::size_t take(stream& connection, std::uint64_t most) override {
+        if (connection.buffered_count() != 0 || (!announced_ && most < transport::tcp::receive_size)) {
+            return pass_on(connection, *this, most);
+        }
+        const std::size_t filled = body_.size();
+        const auto window = static_cast<std::size_t>(std::min<std::uint64_t>(most, transport::tcp::receive_size));
+        make_room(filled + window);
+        body_.resize(filled + window);
+        const std::size_t count = connection.read_into(&body_[filled], window);
+        body_.resize(filled + count);
+        tell(body_, count);
+        return count;
+    }
+
 private:
+    void make_room(std::size_t needed) {
+        if (needed > body_.capacity()) {
+            set_capacity(body_, grown_capacity(body_.capacity(), needed, announced_, body_.max_size()));
+        }
+    }
+
     std::string& body_;
     std::optional<std::uint64_t> announced_;
 };
+
+std::size_t pass_on(stream& connection, body_destination& body, std::uint64_t most) {
+    const std::string_view bytes = connection.peek();
+    const auto taken = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), most));
+    body.store(bytes.data(), taken);
+    connection.consume(taken);
+    return taken;
+}
+
+std::size_t body_destination::take(stream& connection, std::uint64_t most) { return pass_on(connection, *this, most); }
 
 // To the caller's sink, straight from the transport's buffer.
 class sink_destination : public body_destination {
@@ -342,16 +408,6 @@ private:
     body_sink& sink_;
 };
 
-// Hands `body` at most `most` (at least 1) bytes, from one receive at most,
-// and returns how many.
-std::size_t pass_on(stream& connection, body_destination& body, std::uint64_t most) {
-    const std::string_view bytes = connection.peek();
-    const std::size_t taken = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), most));
-    body.store(bytes.data(), taken);
-    connection.consume(taken);
-    return taken;
-}
-
 // The body is whatever arrives until the connection ends. With an announced
 // length, a byte beyond it ends the exchange at once, and so does an end
 // before it. Without one, only the server's close says where the body
@@ -363,7 +419,7 @@ void read_to_end(line_source& lines, body_destination& body, std::optional<std::
             if (!announced) {
                 pass_on(connection, body, std::numeric_limits<std::uint64_t>::max());
             } else if (body.received() < *announced) {
-                pass_on(connection, body, *announced - body.received());
+                body.take(connection, *announced - body.received());
             } else {
                 connection.peek();
                 throw closed("");
@@ -403,14 +459,24 @@ std::uint64_t chunk_size(const std::string& line) {
     return size;
 }
 
+// Chunks, each a size line, its data and a line end, up to a size of 0.
+// Their lines end at CR LF or LF alone: a CR after an LF starts the next
+// line. The data must end where its size says, and every size line holds a
+// size (an empty one would end the body early).
 void read_chunks(line_source& lines, body_destination& body) {
     for (;;) {
-        std::string line;
-        while (line.empty()) line = lines.line();
+        lines.data_follows();
+        const std::string line = lines.line();
+        if (line.empty()) throw invalid_response("an empty line where a chunk size belongs");
         const std::uint64_t size = chunk_size(line);
         if (size == 0) return;  // trailers are left unread
+        for (std::uint64_t count = 0; count < size;) count += body.take(lines.connection(), size - count);
         lines.data_follows();
-        for (std::uint64_t count = 0; count < size;) count += pass_on(lines.connection(), body, size - count);
+        const std::string after_data = lines.line();
+        if (!after_data.empty()) {
+            throw invalid_response("no line end after a chunk of " + std::to_string(size) +
+                                   " bytes: " + readable_start(after_data));
+        }
     }
 }
 

@@ -57,27 +57,30 @@ public:
 // while `from` waits for bytes.
 //
 // The head is read as HTTP/1.1 (RFC 9112) reads it. A line ends at CR LF,
-// at LF, and where another line follows, at LF CR (the CR is taken when the
-// next line is read, so the end of the stream right after an LF ends the
-// line); after the empty line that ends the head and after a chunk size the
-// line end is the LF alone, and a CR after it is body data. A CR followed
-// by anything but LF raises invalid_response, and one that the stream's end
-// cuts off leaves the response cut. Empty lines before a status line are
-// skipped. The status line's first word is "HTTP/1." and one digit, its
-// second word exactly three digits; 1xx statuses other than 101 are interim
-// and skipped; a 101 raises invalid_response (this reader speaks no other
-// protocol); 204 and 304 have no body, so the response ends with its head.
-// Header lines run up to an empty line: "name:value" with a name that is a
-// token (letters, digits and !#$%&'*+-.^_`|~) of one byte or more, the
-// value starting after the ':' and any ':', space or tab right after it,
-// its trailing spaces and tabs dropped; a line that starts with a space or
-// a tab continues the header before it, joined with one space (the monitor
-// and the headers get the whole value once); any other line, and a line
-// with a NUL, raises invalid_response. Of two headers whose names differ
-// only in letter case, the later one's value stays, under the first one's
-// name; the framing reads every field, though: "Transfer-Encoding" fields
-// together must be one "chunked" (letter case aside), and anything else
-// raises invalid_response ("unsupported transfer-encoding").
+// at LF, and between two head lines at LF CR (the CR is taken when the next
+// line is read, so the end of the stream right after an LF ends the line);
+// after the empty line that ends the head, and in a chunked body, the line
+// end is CR LF or the LF alone, and a CR after it is body data or starts
+// the next line. A CR followed by anything but LF raises invalid_response,
+// and one that the stream's end cuts off leaves the response cut. Empty
+// lines before a status line are skipped. The status line starts with its
+// first word, "HTTP/1." and one digit, and holds no control byte but HT;
+// its second word is exactly three digits; 1xx statuses other than 101 are
+// interim and skipped, their headers with them; a 101 raises
+// invalid_response (this reader speaks no other protocol); 204 and 304 have
+// no body, so the response ends with its head. Header lines run up to an
+// empty line: "name:value" with a name that is a token (letters, digits and
+// !#$%&'*+-.^_`|~) of one byte or more, the value starting after the ':'
+// and any ':', space or tab right after it, its trailing spaces and tabs
+// dropped; a line that starts with a space or a tab continues the header
+// before it, joined with one space (the monitor and the headers get the
+// whole value once); any other line, and a line with a NUL, raises
+// invalid_response. Of two headers whose names differ only in letter case,
+// the later one's value stays, under the first one's name; the final
+// response's framing and Location fields are read together, though:
+// "Transfer-Encoding" fields must be one "chunked" (letter case aside), and
+// anything else raises invalid_response ("unsupported transfer-encoding");
+// "Location" fields must all be the same value (invalid_response).
 //
 // A body with "Content-Length" must be exactly that long: more bytes raise
 // closed as soon as they arrive, and so does an end of the stream before
@@ -88,7 +91,16 @@ public:
 // without chunks, only the server's close ends the body whole: a reset or
 // the receive time-out leaves it cut (closed). A chunked body is as long
 // as its chunks say; a "Content-Length" beside the chunks frames nothing,
-// is not checked and is only reported to the monitor.
+// is not checked and is only reported to the monitor. Each chunk is a size
+// line (hexadecimal digits, leading zeros aside at most 16; an empty line
+// there raises invalid_response), that many data bytes and exactly one line
+// end; anything else after the data raises invalid_response, and an end of
+// the stream before that line end leaves the body cut. A chunk of size 0
+// ends the body; trailers are not read.
+//
+// A kept body of known length, and a chunk that holds a whole receive, are
+// received straight into the body's storage once the buffered bytes are
+// taken, one receive at a time.
 //
 // Raises closed (the stream failed or ended early; the stream's failure is
 // nested in it), aborted (the monitor said stop), invalid_response (also

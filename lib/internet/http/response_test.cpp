@@ -1,9 +1,11 @@
 #include "internet/http/response.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -131,7 +133,17 @@ TEST(read_response, line_ends) {
          "200 [Content-Length=0] {}"},
         {"the stream ends right after LF in chunk lines", chunked + "2\nhi\n0\n",
          "200 [Transfer-Encoding=chunked] {hi}"},
-        {"LF CR in chunk lines", chunked + "2\nhi\n\r2\n\r\n\n\r0\n\r", "200 [Transfer-Encoding=chunked] {hi\r\n}"},
+        // In a chunked body a line ends at CR LF or LF alone: a CR after an
+        // LF is the next line's, as it is after CR LF.
+        {"LF in chunk lines, a CR after a size's LF data", chunked + "2\nhi\n2\n\r\n\n0\n",
+         "200 [Transfer-Encoding=chunked] {hi\r\n}"},
+        {"a CR after the LF that ends a chunk's data", chunked + "2\nhi\n\r2\n\r\n\n0\n",
+         "http.invalid_response[a CR without LF after: ]"},
+        {"a CR after an LF head, before a chunk size",
+         "HTTP/1.1 200 OK\nTransfer-Encoding: chunked\n\n\r3\r\nabc\r\n0\r\n\r\n",
+         "http.invalid_response[a CR without LF after: ]"},
+        {"a CR after a CR LF head, before a chunk size", chunked + "\r3\r\nabc\r\n0\r\n\r\n",
+         "http.invalid_response[a CR without LF after: ]"},
         {"a CR without LF in the status line", "HTTP/1.1 200 OK\rContent-Length: 2\r\n\r\nhi",
          "http.invalid_response[a CR without LF after: HTTP/1.1 200 OK]"},
         {"a CR without LF in a header line", "HTTP/1.1 200 OK\r\nA: 1\r\rContent-Length: 4\r\n\r\nEvil",
@@ -187,6 +199,30 @@ TEST(read_response, header_lines) {
     });
 }
 
+// A response names one URI: repeated Location fields must agree.
+TEST(read_response, location) {
+    const std::string found = "HTTP/1.1 302 Found\r\n";
+    const std::string empty = "Content-Length: 0\r\n\r\n";
+    grind({
+        {"two different", found + "Location: /a\r\nLocation: /b\r\n" + empty,
+         "http.invalid_response[Location given twice, as /a and /b]"},
+        {"differing in letter case", found + "Location: /a\r\nlocation: /A\r\n" + empty,
+         "http.invalid_response[Location given twice, as /a and /A]"},
+        {"a third one differs", found + "Location: /a\r\nLocation: /a\r\nLocation: /a/\r\n" + empty,
+         "http.invalid_response[Location given twice, as /a and /a/]"},
+        {"a long one, shown by its start",
+         found + "Location: /" + std::string(100, 'x') + "\r\nLocation: /b\r\n" + empty,
+         "http.invalid_response[Location given twice, as /" + std::string(63, 'x') + "... and /b]"},
+        {"the same twice, white space aside", found + "Location: /a\r\nlocation:\t/a \r\n" + empty,
+         "302 [Location=/a] [location=/a] [Content-Length=0] {}"},
+        {"an interim head's counts for nothing",
+         "HTTP/1.1 103 Early Hints\r\nLocation: /a\r\n\r\n" + found + "Location: /b\r\n" + empty,
+         "302 [Location=/b] [Content-Length=0] {}"},
+        {"two in an interim head", "HTTP/1.1 103 Early Hints\r\nLocation: /a\r\nLocation: /b\r\n\r\n" + found + empty,
+         "302 [Content-Length=0] {}"},
+    });
+}
+
 TEST(read_response, status) {
     const std::string empty = "\r\nContent-Length: 0\r\n\r\n";
     grind({
@@ -207,9 +243,34 @@ TEST(read_response, status) {
         {"two digits as the minor version", "HTTP/1.10 200 OK" + empty, "http.invalid_response[HTTP/1.10 200 OK]"},
         {"text after the version", "HTTP/1.1x 200 OK" + empty, "http.invalid_response[HTTP/1.1x 200 OK]"},
         {"another major version", "HTTP/2.0 200 OK" + empty, "http.invalid_response[HTTP/2.0 200 OK]"},
+        // The line starts with its version, and holds no control byte but HT.
+        {"a space first", " HTTP/1.1 200 OK" + empty, "http.invalid_response[ HTTP/1.1 200 OK]"},
+        {"spaces first, after an empty line", "\r\n   HTTP/1.1 200 OK" + empty,
+         "http.invalid_response[   HTTP/1.1 200 OK]"},
+        {"a tab first", "\tHTTP/1.1 200 OK" + empty, "http.invalid_response[?HTTP/1.1 200 OK]"},
+        {"a NUL in the reason", "HTTP/1.1 200 O" + std::string(1, '\0') + "K" + empty,
+         "http.invalid_response[HTTP/1.1 200 O?K]"},
+        {"an escape in the reason", "HTTP/1.1 200 \x1b[2J" + empty, "http.invalid_response[HTTP/1.1 200 ?[2J]"},
+        {"a DEL in the reason", "HTTP/1.1 200 O\x7fK" + empty, "http.invalid_response[HTTP/1.1 200 O?K]"},
+        {"a NUL for the reason", "HTTP/1.1 200 " + std::string(1, '\0') + empty,
+         "http.invalid_response[HTTP/1.1 200 ?]"},
+        {"a tab and 8-bit bytes in the reason", "HTTP/1.1 200 O\tK caf\xE9" + empty, "200 [Content-Length=0] {}"},
         // A refused line is named by its start: what() stays short.
         {"a long status line", "HTTP/1.1 " + std::string(300, 'x') + empty,
          "http.invalid_response[HTTP/1.1 " + std::string(55, 'x') + "...]"},
+        // An interim head's framing fields frame nothing.
+        {"an interim head's Content-Length",
+         "HTTP/1.1 100 Continue\r\nContent-Length: 3\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nhello!",
+         "200 [Content-Length=6] {hello!}"},
+        {"an interim head's Content-Length, none in the final one",
+         "HTTP/1.1 100 Continue\r\nContent-Length: 3\r\n\r\nHTTP/1.1 200 OK\r\n\r\nhello!", "200 {hello!}", cut},
+        {"an interim head's Transfer-Encoding",
+         "HTTP/1.1 103 Early Hints\r\nTransfer-Encoding: chunked\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi",
+         "200 [Content-Length=2] {hi}"},
+        {"an interim head's Transfer-Encoding beside final chunks",
+         "HTTP/1.1 103 Early Hints\r\nTransfer-Encoding: gzip\r\n\r\nHTTP/1.1 200 OK\r\n"
+         "Transfer-Encoding: chunked\r\n\r\n2\r\nhi\r\n0\r\n\r\n",
+         "200 [Transfer-Encoding=chunked] {hi}"},
         {"interim heads, then the final one",
          "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: x\r\n\r\nHTTP/1.1 200 OK\r\n"
          "Content-Length: 2\r\n\r\nhi",
@@ -233,6 +294,8 @@ TEST(read_response, length) {
         {"digits", status + "Content-Length: 5\r\n\r\nhello", "200 [Content-Length=5] {hello}"},
         {"white space around", status + "Content-Length: \t 5 \t\r\n\r\nhello", "200 [Content-Length=5] {hello}"},
         {"leading zeros", status + "Content-Length: 005\r\n\r\nhello", "200 [Content-Length=005] {hello}"},
+        {"leading zeros, decimal all the same", status + "Content-Length: 010\r\n\r\n0123456789",
+         "200 [Content-Length=010] {0123456789}"},
         {"not a number", status + "Content-Length: crap\r\n\r\n", no_number + "crap]"},
         {"a minus", status + "Content-Length: -6\r\n\r\nhello!", no_number + "-6]"},
         {"a plus", status + "Content-Length: +5\r\n\r\nhello", no_number + "+5]"},
@@ -302,11 +365,193 @@ TEST(read_response, chunk_sizes) {
          "translate.invalid_codeword[Invalid Codeword 0x20]"},
         {"no hexadecimal number", chunked + "5x;y\r\nhello\r\n0\r\n\r\n",
          "translate.invalid_codeword[Invalid Codeword 0x78]"},
+        // Sixteen significant digits are a size of 64 bits, read; the data
+        // of so large a chunk is then cut.
+        {"a size of 16 digits", chunked + "0001000000000000000\r\nabc", cut},
+        {"the largest size", chunked + "ffffffffffffffff\r\nabc", cut},
         {"a size beyond 64 bits", chunked + "10000000000000000\r\nabc\r\n0\r\n\r\n",
          "http.invalid_response[10000000000000000]"},
         {"a long size", chunked + std::string(300, 'f') + "\r\nabc\r\n0\r\n\r\n",
          "http.invalid_response[" + std::string(64, 'f') + "...]"},
     });
+}
+
+// A chunk's data ends where its size says: exactly one line end follows
+// it, then a line that holds the next size. A server that counts
+// otherwise would splice its chunks into a wrong body.
+TEST(read_response, chunk_data_ends_where_its_size_says) {
+    const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string after = "http.invalid_response[no line end after a chunk of ";
+    const std::string empty_size = "http.invalid_response[an empty line where a chunk size belongs]";
+    grind({
+        {"the next size right after the data", chunked + "3\r\nabc5\r\nhello\r\n0\r\n\r\n", after + "3 bytes: 5]"},
+        {"the last size right after the data", chunked + "5\r\nhello0\r\n\r\n", after + "5 bytes: 0]"},
+        {"a size one too small", chunked + "2\r\nab1\r\nc\r\n0\r\n\r\n", after + "2 bytes: 1]"},
+        {"LF line ends", chunked + "3\nabcd\n0\n\n", after + "3 bytes: d]"},
+        {"a long run, named by its start", chunked + "3\r\nabc" + std::string(100, 'x') + "\r\n0\r\n\r\n",
+         after + "3 bytes: " + std::string(64, 'x') + "...]"},
+        {"a CR without LF after the data", chunked + "3\r\nabc\rd\r\n0\r\n\r\n",
+         "http.invalid_response[a CR without LF after: ]"},
+        {"two line ends after the data", chunked + "3\r\nabc\r\n\r\n0\r\n\r\n", empty_size},
+        {"two LFs after the data", chunked + "3\nabc\n\n0\n\n", empty_size},
+        {"an empty line before the first size", chunked + "\r\n3\r\nabc\r\n0\r\n\r\n", empty_size},
+        {"LF line ends throughout", chunked + "3\nabc\n2\nde\n0\n\n", "200 [Transfer-Encoding=chunked] {abcde}"},
+        {"the stream ends right after the data", chunked + "3\r\nabc", cut},
+        {"the stream ends after the data's CR", chunked + "3\r\nabc\r", cut},
+        {"the stream ends after the data's line end", chunked + "3\r\nabc\r\n", cut},
+    });
+}
+
+std::string padded(std::string start, std::size_t length) {
+    start.resize(length, 'x');
+    return start;
+}
+
+// A head of LF line ends, of exactly `size` bytes (the limit's count, in
+// which each line end is one byte), in header lines of at most 60,001.
+std::string head_of(std::size_t size) {
+    const std::string status = "HTTP/1.1 200 OK\n";
+    const std::size_t for_headers = size - status.size() - 1;
+    const std::size_t lines = (for_headers + 60000) / 60001;
+    std::string head = status;
+    for (std::size_t i = 0; i < lines; ++i) {
+        const std::size_t share = for_headers / lines + (i == 0 ? for_headers % lines : 0);
+        head += padded("X-" + std::to_string(i) + ": ", share - 1) + "\n";
+    }
+    return head + "\n";
+}
+
+std::string headers_counted(std::size_t count) {
+    std::string block;
+    for (std::size_t i = 0; i < count; ++i) block += "X-" + std::to_string(i) + ": v\r\n";
+    return block;
+}
+
+// Each limit exactly at the limit, and one beyond it, in pieces of a few
+// sizes: those around a receive's end matter, and at a limit of 256 KiB
+// grinding every size would take long.
+TEST(read_response, holds_each_limit_exactly) {
+    const std::size_t line = http::max_line_length;
+    const std::size_t count = http::max_header_count;
+    const auto overlong = [](const std::string& line_start) {
+        return "http.invalid_response[line longer than " + std::to_string(http::max_line_length) +
+               " bytes: " + line_start.substr(0, 64) + "...]";
+    };
+    const std::string status = "HTTP/1.1 200 OK\r\n";
+    const std::string chunked = status + "Transfer-Encoding: chunked\r\n\r\n";
+    const std::string too_many = "http.invalid_response[more than " + std::to_string(count) + " header lines]";
+    const std::string too_long = "http.invalid_response[response head longer than " +
+                                 std::to_string(http::max_head_size) + " bytes]";
+    struct limit_row {
+        const char* name;
+        std::string bytes;
+        std::string failure;  // empty: the body "body" is read
+    };
+    const limit_row rows[] = {
+        {"a status line at the limit", padded("HTTP/1.1 200 ", line) + "\r\n\r\nbody", ""},
+        {"a status line beyond", padded("HTTP/1.1 200 ", line + 1) + "\r\n\r\nbody",
+         overlong(padded("HTTP/1.1 200 ", line))},
+        {"a header line at the limit", status + padded("X-Long: ", line) + "\n\nbody", ""},
+        {"a header line beyond", status + padded("X-Long: ", line + 1) + "\n\nbody",
+         overlong(padded("X-Long: ", line))},
+        {"a chunk-size line at the limit", chunked + std::string(line - 1, '0') + "4\r\nbody\r\n0\r\n\r\n", ""},
+        {"a chunk-size line beyond", chunked + std::string(line, '0') + "4\r\nbody\r\n0\r\n\r\n",
+         overlong(std::string(line, '0'))},
+        {"a head at the limit", head_of(http::max_head_size) + "body", ""},
+        {"a head beyond", head_of(http::max_head_size + 1) + "body", too_long},
+        {"header lines at the limit", status + headers_counted(count) + "\r\nbody", ""},
+        {"header lines beyond", status + headers_counted(count + 1) + "\r\nbody", too_many},
+        {"header lines at the limit with an interim head's",
+         "HTTP/1.1 100 Continue\r\n" + headers_counted(100) + "\r\n" + status + headers_counted(count - 100) +
+             "\r\nbody",
+         ""},
+        {"header lines beyond with an interim head's",
+         "HTTP/1.1 100 Continue\r\n" + headers_counted(100) + "\r\n" + status + headers_counted(count - 99) +
+             "\r\nbody",
+         too_many},
+    };
+    for (const limit_row& r : rows) {
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{4096}, line, line + 1, r.bytes.size()}) {
+            SCOPED_TRACE(std::string(r.name) + ", pieces of " + std::to_string(piece));
+            std::string failure;
+            std::string body;
+            try {
+                body = read_from(r.bytes, piece).body;
+            } catch (const std::exception& refused) {
+                failure = refused.what();
+            }
+            const std::string expected_body = r.failure.empty() ? "body" : "";
+            if (failure != r.failure || body != expected_body) {
+                ADD_FAILURE() << "read as " << (failure.empty() ? "the body {" + body.substr(0, 64) + "}" : failure)
+                              << "\n expected: " << (r.failure.empty() ? "the body {body}" : r.failure);
+                break;
+            }
+        }
+    }
+}
+
+std::string hexadecimal(std::size_t number) {
+    std::ostringstream digits;
+    digits << std::hex << number;
+    return digits.str();
+}
+
+class counting_sink : public http::body_sink {
+public:
+    void write(const char*, std::size_t count) override { bytes += count; }
+    std::size_t bytes = 0;
+};
+
+// Records what each report of a body piece says.
+class piece_recorder : public http::monitor_type {
+public:
+    std::vector<std::string> told;
+    std::size_t largest_capacity = 0;
+
+    bool on_response_body(const std::string& received, std::uint32_t length, std::uint32_t piece,
+                          std::uint32_t announced) override {
+        told.push_back(std::to_string(received.size()) + "=" + std::to_string(length) + " +" + std::to_string(piece) +
+                       " of " + std::to_string(announced));
+        largest_capacity = std::max(largest_capacity, received.capacity());
+        return true;
+    }
+};
+
+// A body of known length, and a chunk that holds a whole receive, go from
+// the stream straight into the body's storage once the bytes that came
+// with the head are taken: no copy through the receive buffer. The
+// monitor is still told of each receive, and the storage never passes the
+// length. The sink takes its pieces from the receive buffer.
+TEST(read_response, receives_straight_into_the_body) {
+    const std::string status = "HTTP/1.1 200 OK\r\n";
+    {
+        memory_stream from({status + "Content-Length: 3000\r\n\r\nabc", std::string(1500, 'd'),
+                            std::string(1497, 'e')});
+        piece_recorder monitor;
+        const http::response answer = http::read_response(from, monitor);
+        EXPECT_EQ(answer.body, "abc" + std::string(1500, 'd') + std::string(1497, 'e'));
+        EXPECT_EQ(from.fills_into, 2);
+        EXPECT_EQ(monitor.told,
+                  (std::vector<std::string>{"3=3 +3 of 3000", "1503=1503 +1500 of 3000", "3000=3000 +1497 of 3000"}));
+        EXPECT_LE(monitor.largest_capacity, 3000u);
+    }
+    {
+        const std::string large = std::string(transport::tcp::receive_size + 10, 'x');
+        memory_stream from({status + "Transfer-Encoding: chunked\r\n\r\n", hexadecimal(large.size()) + "\r\n",
+                            large + "\r\n0\r\n\r\n"});
+        piece_recorder monitor;
+        EXPECT_EQ(http::read_response(from, monitor).body, large);
+        EXPECT_EQ(from.fills_into, 1);
+        EXPECT_EQ(monitor.told.size(), 2u);
+    }
+    {
+        memory_stream from({status + "Content-Length: 3000\r\n\r\nabc", std::string(2997, 'd')});
+        piece_recorder monitor;
+        counting_sink sink;
+        http::read_response(from, monitor, sink);
+        EXPECT_EQ(sink.bytes, 3000u);
+        EXPECT_EQ(from.fills_into, 0);
+    }
 }
 
 // The downloader tells a stalled server by the time-out nested in closed.

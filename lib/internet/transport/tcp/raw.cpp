@@ -1,5 +1,7 @@
 #include "internet/transport/tcp/raw.hpp"
 
+#include <algorithm>
+
 namespace vantle::internet::transport::tcp {
 
 void raw::flush() {
@@ -14,6 +16,10 @@ void raw::flush() {
 void raw::fill() {
     char* const free_space = receive_buffer_.prepare(receive_size);
     receive_buffer_.commit(static_cast<std::size_t>(receive(free_space, static_cast<int>(receive_size))));
+}
+
+std::size_t raw::fill_into(char* into, std::size_t most) {
+    return static_cast<std::size_t>(receive(into, static_cast<int>(std::min(most, receive_size))));
 }
 
 int raw::receive(char* buffer, int size) {

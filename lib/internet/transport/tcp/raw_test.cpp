@@ -67,6 +67,35 @@ TEST_F(raw_test, large_writes_arrive_whole_and_are_counted) {
     EXPECT_TRUE(received == pattern) << "received " << received.size() << " bytes";
 }
 
+// One recv of at most the count asked, and of at most a receive, straight
+// into the caller's memory: nothing is buffered, and what that recv did not
+// take comes with the next.
+TEST_F(raw_test, reads_into_the_callers_memory_one_recv_at_a_time) {
+    using transport::tcp::receive_size;
+    std::string sent = "abcdefgh" + std::string(2 * receive_size, '\0');
+    for (std::size_t i = 8; i < sent.size(); ++i) sent[i] = static_cast<char>(i * 31 % 251);
+    loopback_peer peer([&](SOCKET connection) { loopback_peer::send_all(connection, sent); });
+    raw stream;
+    connect(stream, peer.port());
+    std::string piece(2 * receive_size, '\0');
+    const std::size_t first = stream.read_into(&piece[0], 5);
+    ASSERT_GE(first, 1u);
+    EXPECT_EQ(piece.substr(0, first), sent.substr(0, first));
+    EXPECT_LE(first, 5u);
+    EXPECT_EQ(stream.buffered_count(), 0u);
+    std::string received = piece.substr(0, first);
+    // Each recv brings a byte at least, and the receive time-out bounds the wait.
+    while (received.size() < sent.size()) {
+        const std::size_t count = stream.read_into(&piece[0], piece.size());
+        EXPECT_LE(count, receive_size);
+        received.append(piece, 0, count);
+    }
+    EXPECT_TRUE(received == sent) << "received " << received.size() << " bytes";
+    EXPECT_EQ(stream.bytes_received(), sent.size());
+    EXPECT_EQ(what_of([&] { stream.read_into(&piece[0], 1); }),
+              "internet.transport.connection_failed.connection_closed[recv() failed]");
+}
+
 TEST_F(raw_test, receiving_on_an_unconnected_socket_fails_the_connection) {
     raw stream;
     stream.open(address::ip4("127.0.0.1", 1));

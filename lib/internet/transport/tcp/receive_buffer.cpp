@@ -16,23 +16,26 @@ void receive_buffer::consume(std::size_t count) {
     if (read_ == write_) clear();
 }
 
-char* receive_buffer::prepare(std::size_t count) {
-    const std::size_t unread = size();
-    // No array is larger than the largest ptrdiff_t; the slack is cut to
-    // what is left below that.
+std::size_t receive_buffer::grown_block_size(std::size_t unread, std::size_t count) {
+    // No array is larger than the largest ptrdiff_t.
     constexpr std::size_t largest = std::numeric_limits<std::ptrdiff_t>::max();
-    if (count > largest - unread) {
+    if (unread > largest || count > largest - unread) {
         throw std::length_error("receive_buffer: no block holds " + std::to_string(unread) + " + " +
                                 std::to_string(count) + " bytes");
     }
+    // Exactly what is asked plus the slack: doubling would settle a stream
+    // that always leaves a byte or two unread at twice a receive.
+    return unread + count + std::min(count / slack_divisor, largest - unread - count);
+}
+
+char* receive_buffer::prepare(std::size_t count) {
+    const std::size_t unread = size();
+    const std::size_t grown = grown_block_size(unread, count);
     prepared_ = count;
     if (capacity_ - write_ >= count) return block_.get() + write_;
     if (capacity_ >= unread + count) {
         std::memmove(block_.get(), block_.get() + read_, unread);
     } else {
-        // Exactly what is asked plus the slack: doubling would settle a
-        // stream that always leaves a byte or two unread at twice a receive.
-        const std::size_t grown = unread + count + std::min(count / slack_divisor, largest - unread - count);
         std::unique_ptr<char[]> larger(new char[grown]);
         if (unread) std::memcpy(larger.get(), block_.get() + read_, unread);
         block_ = std::move(larger);

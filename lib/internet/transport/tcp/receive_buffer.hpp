@@ -47,6 +47,12 @@ public:
     void commit(std::size_t count);
     void append(const char* bytes, std::size_t count);
 
+    // The block that prepare() makes when `unread` bytes and `count` do not
+    // fit the present one: exactly those plus the slack, the slack cut to
+    // what is left below the largest array. Raises std::length_error when
+    // `unread` and `count` together pass the largest array.
+    static std::size_t grown_block_size(std::size_t unread, std::size_t count);
+
 private:
     std::unique_ptr<char[]> block_;
     std::size_t capacity_ = 0;

@@ -1,6 +1,7 @@
 #include "internet/transport/tcp/receive_buffer.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -73,7 +74,9 @@ TEST(receive_buffer, refuses_space_past_the_largest_block_and_changes_nothing) {
         std::size_t unread;
         std::size_t asked;
     };
-    const row rows[] = {{1, most}, {16, most - 15}, {16, most}};
+    const std::size_t largest = PTRDIFF_MAX;
+    // The last row passes the largest array only with the unread bytes.
+    const row rows[] = {{1, most}, {16, most - 15}, {16, most}, {16, largest - 15}};
     for (const row& r : rows) {
         SCOPED_TRACE("unread " + std::to_string(r.unread) + ", asked " + std::to_string(r.asked));
         receive_buffer buffer;
@@ -85,6 +88,35 @@ TEST(receive_buffer, refuses_space_past_the_largest_block_and_changes_nothing) {
         EXPECT_EQ(buffer.capacity(), capacity_before);
         buffer.commit(r.asked);
         EXPECT_EQ(contents(buffer), unread) << "a refused prepare let a commit through";
+    }
+}
+
+// The block a prepare grows to near the largest array: the unread bytes
+// count towards it, and the slack is cut to what is left below it. (Such
+// blocks are only reckoned here, never allocated.)
+TEST(receive_buffer, grows_to_the_asked_bytes_and_a_slack_within_the_largest_array) {
+    const std::size_t largest = PTRDIFF_MAX;
+    const std::size_t slack = receive_buffer::slack_divisor;
+    struct row {
+        std::size_t unread;
+        std::size_t asked;
+        std::size_t block;  // 0: refused
+    };
+    const row rows[] = {
+        {16, 800, 16 + 800 + 800 / slack},
+        {16, largest - 16 - 800, largest},
+        {16, largest - 16, largest},
+        {16, largest - 15, 0},
+        {0, largest, largest},
+        {largest + 1, 0, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE("unread " + std::to_string(r.unread) + ", asked " + std::to_string(r.asked));
+        if (r.block) {
+            EXPECT_EQ(receive_buffer::grown_block_size(r.unread, r.asked), r.block);
+        } else {
+            EXPECT_THROW(receive_buffer::grown_block_size(r.unread, r.asked), std::length_error);
+        }
     }
 }
 

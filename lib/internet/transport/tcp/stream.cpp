@@ -86,6 +86,19 @@ std::string_view stream::peek() {
     return std::string_view(receive_buffer_.data(), receive_buffer_.size());
 }
 
+std::size_t stream::read_into(char* into, std::size_t most) {
+    if (receive_buffer_.empty()) return fill_into(into, most);
+    const std::size_t taken = std::min(most, receive_buffer_.size());
+    std::copy_n(receive_buffer_.data(), taken, into);
+    receive_buffer_.consume(taken);
+    return taken;
+}
+
+std::size_t stream::fill_into(char* into, std::size_t most) {
+    fill();
+    return read_into(into, most);
+}
+
 std::string_view stream::peek_more() {
     fill();
     return std::string_view(receive_buffer_.data(), receive_buffer_.size());

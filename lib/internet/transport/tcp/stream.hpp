@@ -9,6 +9,19 @@
 
 namespace vantle::internet::transport::tcp {
 
+// Bytes asked for by one receive call. Under Wine a recv costs the same
+// whatever its size, so this sets the throughput of every stream; at
+// 64 KiB, writing a stored body into fresh memory already costs a quarter
+// or more of the time.
+#ifdef VANTLE_BENCHMARK_ONLY_RECEIVE_SIZE
+// Set by nothing but the benchmark's second build of the library
+// (benchmarks/CMakeLists.txt), to set the client beside bare loops of
+// another size; the product never defines it.
+constexpr std::size_t receive_size = VANTLE_BENCHMARK_ONLY_RECEIVE_SIZE;
+#else
+constexpr std::size_t receive_size = std::size_t{256} * 1024;
+#endif
+
 // A byte stream with a send buffer and a receive buffer, whatever carries
 // the bytes: writes collect in the send buffer until flush(); reads are
 // served from the receive buffer, which fill() tops up. The socket stream
@@ -62,8 +75,19 @@ public:
     // Drops the first `count` buffered bytes (all of them when there are
     // fewer).
     void consume(std::size_t count) { receive_buffer_.consume(count); }
+    std::size_t buffered_count() const { return receive_buffer_.size(); }
+    // At most `most` (at least 1) bytes into `into`, and how many: the
+    // buffered ones when there are any, else what one receive brings, which
+    // goes straight into `into` where the stream can take it there.
+    std::size_t read_into(char* into, std::size_t most);
 
 protected:
+    // With the receive buffer empty: one receive of at most `most` (at
+    // least 1) bytes into `into`, returning the count, or raises as fill()
+    // does. This one fills and copies, leaving any bytes beyond `most`
+    // buffered; a stream that can receive into caller memory does so.
+    virtual std::size_t fill_into(char* into, std::size_t most);
+
     std::string send_buffer_;
     receive_buffer receive_buffer_;
 };

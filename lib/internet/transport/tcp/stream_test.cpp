@@ -1,6 +1,8 @@
 #include "internet/transport/tcp/stream.hpp"
 
 #include <deque>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -155,6 +157,54 @@ TEST(peek, shows_the_buffer_without_taking_it_and_fills_only_when_empty) {
     EXPECT_EQ(source.fills, 1);
     source.consume(5);
     EXPECT_THROW(source.peek(), stream::connection_closed);
+}
+
+std::string read_into(stream& from, std::size_t most) {
+    std::string bytes(most, '\0');
+    bytes.resize(from.read_into(&bytes[0], most));
+    return bytes;
+}
+
+// The buffered bytes come first; then a memory stream copies as much of its
+// next piece as the count allows and keeps the rest for the next receive,
+// as a socket keeps what a recv did not take.
+TEST(read_into, takes_the_buffered_bytes_then_one_receive_into_the_callers_memory) {
+    scripted_stream source({"defgh", "ij"});
+    source.buffer("abc");
+    EXPECT_EQ(read_into(source, 2), "ab");
+    EXPECT_EQ(read_into(source, 5), "c");
+    EXPECT_EQ(source.fills, 0);
+    EXPECT_EQ(read_into(source, 3), "def");
+    EXPECT_EQ(source.buffered(), "");
+    EXPECT_EQ(read_into(source, 100), "gh");
+    EXPECT_EQ(read_into(source, 100), "ij");
+    EXPECT_EQ(source.fills_into, 3);
+    EXPECT_THROW(read_into(source, 1), stream::connection_closed);
+}
+
+// A stream that only fills its buffer: the bytes beyond the count stay
+// buffered.
+class filling_stream : public stream {
+public:
+    explicit filling_stream(std::deque<std::string> pieces) : pieces_(std::move(pieces)) {}
+    void fill() override {
+        if (pieces_.empty()) throw connection_closed("recv() failed");
+        receive_buffer_.append(pieces_.front().data(), pieces_.front().size());
+        pieces_.pop_front();
+    }
+    void flush() override {}
+
+private:
+    std::deque<std::string> pieces_;
+};
+
+TEST(read_into, fills_and_copies_where_a_stream_cannot_receive_into_it) {
+    filling_stream source({"abcde", "f"});
+    EXPECT_EQ(read_into(source, 3), "abc");
+    EXPECT_EQ(source.buffered_count(), 2u);
+    EXPECT_EQ(read_into(source, 100), "de");
+    EXPECT_EQ(read_into(source, 100), "f");
+    EXPECT_THROW(read_into(source, 1), stream::connection_closed);
 }
 
 TEST(write, batches_lines_until_a_flush) {

@@ -7,7 +7,7 @@ namespace vantle::internet::transport::tcp::testing {
 
 memory_stream::memory_stream(std::deque<std::string> pieces, stream_end end) : pieces_(std::move(pieces)), end_(end) {}
 
-void memory_stream::fill() {
+std::string& memory_stream::next_piece() {
     ++fills;
     // An empty piece would be a receive of nothing, which no stream delivers.
     while (!pieces_.empty() && pieces_.front().empty()) pieces_.pop_front();
@@ -18,8 +18,23 @@ void memory_stream::fill() {
         case stream_end::time_out: throw connection_timed_out("recv() failed");
         }
     }
-    receive_buffer_.append(pieces_.front().data(), pieces_.front().size());
+    return pieces_.front();
+}
+
+void memory_stream::fill() {
+    const std::string& piece = next_piece();
+    receive_buffer_.append(piece.data(), piece.size());
     pieces_.pop_front();
+}
+
+std::size_t memory_stream::fill_into(char* into, std::size_t most) {
+    std::string& piece = next_piece();
+    ++fills_into;
+    const std::size_t taken = std::min(most, piece.size());
+    std::copy_n(piece.data(), taken, into);
+    piece.erase(0, taken);
+    if (piece.empty()) pieces_.pop_front();
+    return taken;
 }
 
 void memory_stream::flush() {
