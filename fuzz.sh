@@ -110,9 +110,15 @@ for name in "${targets[@]}"; do
   fi
   printf '%-16s %s  %s executions  %s\n' "$name" "$result" "${executions:-no}" "${coverage:-no coverage}"
   if [[ $result == failed ]]; then
-    # What failed, and where in the project's code.
-    grep -m 3 -E 'fuzz check failed|ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error|SUMMARY' "$log" |
-      sed 's/^/    /' || true
+    # What failed: a target's own check says so itself (and then aborts,
+    # which libFuzzer reports as a deadly signal); otherwise the
+    # sanitizer's or libFuzzer's report. Then where in the project's code.
+    if grep -q 'fuzz check failed' "$log"; then
+      grep -m 1 'fuzz check failed' "$log" | cut -c 1-600 | sed 's/^/    /'
+    else
+      grep -m 3 -E 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error|SUMMARY' "$log" |
+        sed 's/^/    /' || true
+    fi
     grep -m 1 -E '^ *#[0-9]+ .* in .*vantle::' "$log" | sed 's/^ */    at /' || true
     reproducer=$(sed -n 's/.*Test unit written to //p' "$log" | tail -1)
     reproducer=${reproducer#"$root"/}

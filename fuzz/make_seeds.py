@@ -1,18 +1,23 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets, fuzz/corpus/NAME/, from the
 tests' fixtures: the raw responses of the HTTP tests' tables and of the test
-server's canned answers, the texts of the code-word, variant and product-rule
-tests, and the shapes of the buffer and capacity tests, each in its target's
-input format (see the comment at the top of fuzz/NAME.cpp).
+server's canned answers, the texts of the code-word, variant, URL and
+product-rule tests, and the shapes of the buffer and capacity tests, each in
+its target's input format (see the comment at the top of fuzz/NAME.cpp), and
+the shapes that the targets write themselves: responses at and around the
+reader's limits and in each framing, URLs from components.
 
-    python3 fuzz/make_seeds.py    # rewrites the corpora of the targets below
+    python3 fuzz/make_seeds.py          # rewrites the corpora of the targets below
+    python3 fuzz/make_seeds.py FOLDER   # writes them into FOLDER/NAME/ instead
 
-Run it again after a change to those tests; commit what it writes.
+Run it again after a change to those tests; commit what it writes. The native
+build's tests fail while the committed corpora differ from what it writes.
 """
 import hashlib
 import pathlib
 import re
 import struct
+import sys
 
 root = pathlib.Path(__file__).resolve().parent.parent
 corpus = root / "fuzz" / "corpus"
@@ -116,7 +121,7 @@ def response_input(response, end=0, pieces=(), stretches=(), framing=0):
     assert len(pieces) < 16 and len(stretches) in counts
     data = bytes([end | len(pieces) << 2 | counts[len(stretches)] << 6, framing])
     for size in pieces:
-        data += bytes([size - 1 if size <= 128 else 127 + size // 1024])
+        data += bytes([size - 1 if size <= 128 else 127 + size // 2048])
     for position, count in stretches:
         data += struct.pack("<H", position) + struct.pack("<I", count)[:3]
     return data + response
@@ -180,9 +185,9 @@ def response_seeds():
                 seeds[f"{source}-{index:03d}-written-chunks"] = response_input(head + chunks, end, pieces, (), 3)
                 seeds[f"{source}-{index:03d}-written-head"] = response_input(chunks, end, pieces, (), 7)
 
-    # The limits just under and just over, as the hostile-server test holds them.
+    # The limits just under, at and just over.
     chunked = STATUS_200 + b"Transfer-Encoding: chunked\r\n\r\n"
-    for name, length in (("under", max_line_length - 1), ("over", max_line_length + 1)):
+    for name, length in (("under", max_line_length - 1), ("at", max_line_length), ("over", max_line_length + 1)):
         data, stretch = stretched(b"HTTP/1.1 200 ", b"x", length, b"\r\n\r\nbody")
         seeds[f"limit-status-line-{name}"] = response_input(data, 0, (), (stretch,))
         data, stretch = stretched(STATUS_200 + b"X-Long: ", b"x", len(STATUS_200) + length,
@@ -191,10 +196,10 @@ def response_seeds():
         data, stretch = stretched(chunked, b"0", len(chunked) + length - 1,
                                   b"4\r\nbody\r\n0\r\n\r\n")
         seeds[f"limit-chunk-size-line-{name}"] = response_input(data, 0, (), (stretch,))
-    for name, count in (("at", max_header_count), ("over", max_header_count + 1)):
+    for name, count in (("under", max_header_count - 1), ("at", max_header_count), ("over", max_header_count + 1)):
         lines = b"".join(b"X-%d: v\r\n" % at for at in range(count))
         seeds[f"limit-header-count-{name}"] = response_input(STATUS_200 + lines + b"\r\nbody")
-    for name, size in (("at", max_head_size), ("over", max_head_size + 1)):
+    for name, size in (("under", max_head_size - 1), ("at", max_head_size), ("over", max_head_size + 1)):
         # Six long header lines share what the status line and the empty
         # line leave, each line end counted as one byte.
         share = size - (len(STATUS_200) - 1) - 1
@@ -205,6 +210,163 @@ def response_seeds():
             stretches.append((len(STATUS_200) + len(lines) + len(start), length - 1 - len(start) - 1))
             lines += start + b"x\r\n"
         seeds[f"limit-head-size-{name}"] = response_input(STATUS_200 + lines + b"\r\nbody", 0, (), stretches)
+    seeds.update(written_response_seeds())
+    seeds.update(rule_seeds())
+    return seeds
+
+
+# Indices into the tables of fuzz/response.cpp's write_header.
+NAMES = {"Content-Length": 0, "content-length": 1, "CONTENT-LENGTH": 2, "Transfer-Encoding": 3,
+         "transfer-encoding": 4, "Location": 5, "LOCATION": 6, "X-Note": 7, "token": 10, "Bad Name": 11,
+         "": 12, " folded": 14}
+VALUES = {"length": 0, "length-off": 1, "number": 2, "most": 3, "beyond": 4, "empty": 5, "chunked": 6,
+          "Chunked": 7, "gzip": 8, "gzip, chunked": 9, "chunked, chunked": 10, "/first": 11, "/second": 12,
+          "control": 13, "nul": 14, "cr": 15}
+
+
+def header(name, value, separator=0, fold=0, extra=0, number=None):
+    """A header as write_header reads it: name and value, the separator,
+    the fold and the number's leading zeros (or distance from the length)."""
+    data = bytes([NAMES[name] | VALUES[value] << 4, separator | fold << 3 | extra << 5])
+    return data + (struct.pack("<H", number) if value == "number" else b"")
+
+
+def written(end=0, pieces=(), empty_lines=0, limit=0, which_line=0, offset=0, line_ends=0, body_length=5,
+            before_body=0, chunks=(), last_chunk=None, cut=None, interims=(), version=0, status=0, reason=0,
+            headers=()):
+    """The response target's input for a response it writes (framing byte
+    bit 3): see written_response in fuzz/response.cpp."""
+    body = before_body | (4 if chunks or last_chunk is not None else 0) | len(chunks) << 3
+    body |= (0x40 if last_chunk is not None else 0) | (0x80 if cut is not None else 0)
+    data = bytes([end | len(pieces) << 2, 8])
+    for size in pieces:
+        data += bytes([size - 1 if size <= 128 else 127 + size // 2048])
+    data += bytes([empty_lines | len(interims) << 2 | limit << 4 | which_line << 6, offset + 2])
+    data += struct.pack("<HH", line_ends, body_length) + bytes([body])
+    for interim_status, interim_headers in interims:
+        data += bytes([interim_status, len(interim_headers)]) + b"".join(interim_headers)
+    data += bytes([version, status, reason, len(headers)]) + b"".join(headers)
+    for form, flaw in chunks:
+        data += bytes([form, flaw])
+    if last_chunk is not None:
+        data += bytes([last_chunk])
+    if cut is not None:
+        data += bytes([cut])
+    return data
+
+
+def written_response_seeds():
+    """Responses that the target writes: each rule's shapes, at least once."""
+    length = header("Content-Length", "length")
+    chunked = header("Transfer-Encoding", "chunked")
+    all_lf, mixed, lf_cr = 0x5555, 0x1234, 0xFFFF
+    shapes = {
+        "plain": written(headers=(length,)),
+        "lf-only": written(line_ends=all_lf, headers=(length,)),
+        "mixed-line-ends": written(line_ends=mixed, empty_lines=2, headers=(length, header("X-Note", "/first"))),
+        "lf-cr": written(line_ends=lf_cr, headers=(length, header("X-Note", "control"))),
+        "lf-cr-before-body": written(line_ends=lf_cr, before_body=1, headers=(header("X-Note", "gzip"),)),
+        "no-length": written(end=0, headers=(header("X-Note", "gzip"),)),
+        "no-length-reset": written(end=1, headers=(header("X-Note", "gzip"),)),
+        "length-leading-zeros": written(body_length=10, headers=(header("Content-Length", "length", extra=1),)),
+        "lengths-alike": written(body_length=10, headers=(length, header("content-length", "length", extra=3))),
+        "lengths-differ": written(body_length=10, headers=(length, header("CONTENT-LENGTH", "length-off", extra=4))),
+        "length-short": written(headers=(header("Content-Length", "length-off", extra=2),)),
+        "length-long": written(headers=(header("Content-Length", "length-off", extra=4),)),
+        "length-most": written(headers=(header("Content-Length", "most"),)),
+        "length-beyond": written(headers=(header("Content-Length", "beyond"),)),
+        "length-empty": written(headers=(header("Content-Length", "empty"),)),
+        "length-folded": written(body_length=10, headers=(header("Content-Length", "length", fold=2),)),
+        "length-split-by-fold": written(body_length=10, headers=(header("Content-Length", "length", fold=1),)),
+        "separators": written(headers=(header("Content-Length", "length", separator=4),
+                                       header("X-Note", "/first", separator=5), header("token", "control", 3))),
+        "empty-continuation": written(headers=(header("X-Note", "/first", fold=3), length)),
+        "continuation-first": written(headers=(header(" folded", "gzip"), length)),
+        "bad-names": written(headers=(header("Bad Name", "gzip"),)),
+        "empty-name": written(headers=(header("", "gzip"),)),
+        "nul-in-value": written(headers=(header("X-Note", "nul"),)),
+        "cr-in-value": written(headers=(header("X-Note", "cr"),)),
+        "interim-length": written(body_length=6, interims=((0, (header("Content-Length", "number", number=3),)),),
+                                  headers=(length,)),
+        "interim-chunked": written(interims=((1, (chunked,)), (2, ())), headers=(length,)),
+        "interim-lf-only": written(line_ends=all_lf, interims=((3, (length,)),), headers=(header("X-Note", "gzip"),)),
+        "status-101": written(status=14, headers=(length,)),
+        "status-204": written(status=4, headers=(header("Content-Length", "number", number=7), chunked)),
+        "status-304": written(status=8, headers=(header("Transfer-Encoding", "gzip"),)),
+        "status-000-and-999": written(status=11, interims=((0, ()),), headers=(length,)),
+        "versions": written(version=2, status=5, reason=4, headers=(length,)),
+        "version-2": written(version=4, headers=(length,)),
+        "version-lower-case": written(version=5, headers=(length,)),
+        "reason-spaces": written(version=7, reason=3, headers=(length,)),
+        "reason-empty": written(reason=1, headers=(length,)),
+        "reason-after-tab": written(reason=7, headers=(length,)),
+        "chunked": written(body_length=12, chunks=((0, 5), (0, 0)), last_chunk=0, headers=(chunked,)),
+        "chunked-lf-only": written(line_ends=all_lf, body_length=12, chunks=((0x10, 5 | 1 << 2), (0x10, 1 << 2)),
+                                   last_chunk=1, headers=(chunked,)),
+        "chunked-upper-case": written(body_length=300, chunks=((4 | 1, 200), (4 | 2, 0)), last_chunk=2,
+                                      headers=(header("transfer-encoding", "Chunked", extra=1),)),
+        "chunked-beside-length": written(body_length=8, chunks=((0, 0),), last_chunk=0, headers=(length, chunked)),
+        "chunked-cut": written(body_length=12, chunks=((0, 5), (0, 0)), headers=(chunked,)),
+        "chunked-cut-in-data": written(body_length=12, chunks=((0, 5), (0, 0)), last_chunk=0, cut=9,
+                                       headers=(chunked,)),
+        "chunk-extension": written(chunks=((8, 0),), last_chunk=0, headers=(chunked,)),
+        "last-chunk-extension": written(chunks=((0, 0),), last_chunk=3, headers=(chunked,)),
+        "last-chunk-cut": written(chunks=((0, 0),), last_chunk=7, headers=(chunked,)),
+        "unsupported-codings": written(headers=(header("Transfer-Encoding", "gzip, chunked"),)),
+        "codings-twice": written(headers=(chunked, header("transfer-encoding", "chunked"))),
+        "cut-head": written(headers=(length, header("X-Note", "/first")), cut=20),
+        "locations-alike": written(headers=(length, header("Location", "/first"), header("LOCATION", "/first"))),
+        "locations-differ": written(headers=(length, header("Location", "/first"), header("LOCATION", "/second"))),
+        "version-leading-space": written(version=6, headers=(length,)),
+        "reason-control": written(reason=5, headers=(length,)),
+        "reason-delete": written(reason=6, headers=(length,)),
+        "many-pieces": written(pieces=(1, 2, 3), line_ends=mixed, body_length=40, chunks=((1, 7), (2, 9)),
+                               last_chunk=2, headers=(chunked,)),
+    }
+    # Each limit just under, at and just over: a status line, a header
+    # line and a chunk-size line at the longest, the head at its size, the
+    # header lines at their count.
+    for name, offset in (("under", -1), ("at", 0), ("over", 1)):
+        shapes[f"status-line-{name}-limit"] = written(limit=1, which_line=0, offset=offset, headers=(length,))
+        shapes[f"header-line-{name}-limit"] = written(limit=1, which_line=1, offset=offset, line_ends=mixed,
+                                                      pieces=(128 * 1024,), headers=(length,))
+        shapes[f"chunk-size-line-{name}-limit"] = written(limit=1, which_line=2, offset=offset, chunks=((0, 0),),
+                                                          last_chunk=0, headers=(chunked,))
+        shapes[f"head-size-{name}-limit"] = written(limit=2, offset=offset, line_ends=mixed, headers=(length,))
+        shapes[f"head-size-lf-only-{name}-limit"] = written(limit=2, offset=offset, line_ends=all_lf, interims=(
+            (0, (length,)),), headers=(length,))
+        shapes[f"header-count-{name}-limit"] = written(limit=3, offset=offset, interims=((0, (length,)),),
+                                                       headers=(length, header("X-Note", "/first", fold=1)))
+    return {"written-" + name: data for name, data in shapes.items()}
+
+
+def rule_seeds():
+    """The rules that the reader's own table does not reach yet: the status
+    line's start and bytes, what follows a chunk's data, the size line after
+    it, and the Location given twice."""
+    head = b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+    responses = {
+        "status-line-leading-space": b" HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+        "status-line-leading-tab": b"\tHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+        "status-line-control": b"HTTP/1.1 200 O\x01K\r\nContent-Length: 2\r\n\r\nok",
+        "status-line-nul": b"HTTP/1.1 200 O\x00K\r\nContent-Length: 2\r\n\r\nok",
+        "status-line-tab-in-reason": b"HTTP/1.1 200 O\tK\r\nContent-Length: 2\r\n\r\nok",
+        "locations-differ": b"HTTP/1.1 302 Found\r\nLocation: /a\r\nlocation: /b\r\nContent-Length: 0\r\n\r\n",
+        "locations-alike": b"HTTP/1.1 302 Found\r\nLocation: /a\r\nlocation:  /a \r\nContent-Length: 0\r\n\r\n",
+        "interim-locations-differ": b"HTTP/1.1 103 Early\r\nLocation: /a\r\n\r\n"
+                                    b"HTTP/1.1 302 Found\r\nLocation: /b\r\nContent-Length: 0\r\n\r\n",
+        "chunk-data-runs-on": head + b"3\r\nabc5\r\nhello\r\n0\r\n\r\n",
+        "chunk-data-short": head + b"5\r\nhello0\r\n\r\n",
+        "chunk-data-lf": head + b"2\r\nab\n1\r\nc\n0\r\n\r\n",
+        "chunk-data-lf-cr": head + b"2\r\nab\n\r1\r\nc\r\n0\r\n\r\n",
+        "chunk-data-cr-alone": head + b"2\r\nab\rx1\r\nc\r\n0\r\n\r\n",
+        "empty-size-line": head + b"2\r\nab\r\n\r\n0\r\n\r\n",
+        "empty-size-line-first": head + b"\r\n2\r\nab\r\n0\r\n\r\n",
+        "cr-after-lf-only-head": b"HTTP/1.1 200 OK\nTransfer-Encoding: chunked\n\n\r3\r\nabc\r\n0\r\n\r\n",
+    }
+    seeds = {f"rule-{name}": response_input(data) for name, data in responses.items()}
+    seeds["rule-chunk-data-then-close"] = response_input(head + b"3\r\nabc")
+    seeds["rule-chunk-data-then-reset"] = response_input(head + b"3\r\nabc\r", 1)
     return seeds
 
 
@@ -290,6 +452,80 @@ def body_capacity_seeds():
     return seeds
 
 
+def url_seeds():
+    """The URL test's texts, each as a reference against the target's base;
+    URLs that tests once found; and references written from components
+    against a base of each shape."""
+    raw = lambda text: b"\x00" + text
+    seeds = {f"url_test-{index:03d}": raw(text) for index, text in enumerate(cpp_literals(
+        root / "lib" / "internet" / "http" / "url_test.cpp"))}
+    found = {
+        "at-in-query": b"h?x=a@b",
+        "dot-dot": b"g;x=1/../y",
+        "empty-query": b"http://h/a/b?c\x00?",
+        "mailto": b"http://127.0.0.1:8080/x\x00mailto:someone@example.com",
+        "network-path": b"http://127.0.0.1:8080/a/b\x00//127.0.0.1:8081?x=1",
+        "path-read-as-authority": b"H:\x00.///",
+        "path-read-as-scheme": b"../T:./u//se\x00\x00\x08\x00\xff$g/./../",
+        "rfc-base": b"http://a/b/c/d;p?q\x00../g",
+        "user-and-port": b"HTTP://user:secret@H:81/p?q#f\x00./g/.",
+        "utf8": b"http://h/caf%c3%a9/x\x00/echo/caf\xc3\xa9",
+    }
+    seeds.update({name: raw(text) for name, text in found.items()})
+
+    # written_reference in fuzz/url.cpp: components, counts and choices,
+    # the segments, the query and fragment.
+    scheme, authority, query, fragment, rooted, trailing = 1, 2, 4, 8, 16, 32
+    dot, dots, a, b, c, colon, d_p = 1, 2, 3, 4, 5, 7, 15
+
+    def reference(parts, segments=(), choice=0, ends=0):
+        return bytes([parts, len(segments) | choice << 4]) + bytes(segments) + bytes([ends])
+
+    bases = {
+        "full": reference(scheme | authority | query | rooted, (b, c, d_p), 0, 1),
+        "no-path": reference(scheme | authority, (), 2 << 2),
+        "relative-path": reference(scheme, (a, b, c), 3),
+        "no-scheme": reference(authority | rooted | trailing, (a, b), 1 << 2),
+    }
+    references = {
+        "dot-dot-up": reference(0, (dots, dots, a)),
+        "dot-dot-last": reference(rooted, (a, b, dots)),
+        "dot-last": reference(0, (b, dot)),
+        "above-root": reference(rooted, (dots, dots, dots, c)),
+        "empty": reference(0),
+        "query-only": reference(query, (), 0, 3),
+        "fragment-only": reference(fragment, (), 0, 1 << 4),
+        "empty-segments": reference(trailing, (0, 0, a)),
+        "network-path": reference(authority | query, (a,), 2 << 2, 2),
+        "with-scheme": reference(scheme | rooted, (a, dots, b), 1),
+        "scheme-like-segment": reference(0, (colon, a)),
+        "path-of-slashes": reference(rooted, (0, 0, b)),
+    }
+    for base_name, base in bases.items():
+        for name, data in references.items():
+            seeds[f"written-{base_name}-{name}"] = b"\x01" + base + data
+    return seeds
+
+
+def registry_value_seeds():
+    """Stored type, asked type, source length and growth (16 bits each), the
+    bytes: the shapes of the value tests."""
+    seeds = {
+        "dword_as_string": b"\x04\x01\x00\x00\x00\x00\xef\xbe\xad\xde",
+        "embedded_zero": b"\x02\x01\x03\x00\x00\x00a\x00\x00\x00b\x00\x00\x00",
+        "expand_at_the_limit": b"\x02\x01\xfd\x7f\x00\x00" + "%SystemRoot%\\x\x00".encode("utf-16-le"),
+        "expand_grows_past_the_limit": b"\x02\x01\xee\x7f\x14\x00" + "%VANTLE_PIECE%\x00".encode("utf-16-le"),
+        "expand_one_past_the_limit": b"\x02\x01\xfe\x7f\x00\x00x\x00\x00\x00",
+        "name_with_formats": b"\x0b\x04\x00\x00\x00\x00%s%n%x%%",
+        "not_found": b"\x00\x04\x00\x00\x00\x00",
+        "odd_size": b"\x01\x01\x02\x00\x00\x00a\x00b\x00c",
+        "string_with_terminator": b"\x01\x01\x03\x00\x00\x00a\x00b\x00c\x00\x00\x00",
+        "string_without_terminator": b"\x01\x01\x03\x00\x00\x00a\x00b\x00c\x00",
+        "two_terminators": b"\x01\x01\x04\x00\x00\x00a\x00b\x00\x00\x00\x00\x00",
+    }
+    return seeds
+
+
 def product_rules_seeds():
     """The rule test's display names, and its entries' shapes."""
     test = root / "app" / "product_rules_test.cpp"
@@ -314,10 +550,28 @@ def product_rules_seeds():
     }
     for name, (listed, values) in entries.items():
         seeds["entry-" + name] = bytes([listed]) + values + bytes([6]) + b"Norton AntiVirus"
+    # Names that the target writes (written_name in fuzz/product_rules.cpp):
+    # a count, then pieces: a prefix (0), a word (1), one of them changed
+    # (2) or a separator (3), with the index in bits 2-6, capitals in bit 7.
+    piece = lambda kind, index, capitals=False: kind | index << 2 | (128 if capitals else 0)
+    space, dash = piece(3, 0), piece(3, 1)
+    names = {
+        "prefix-and-word": (piece(0, 0), space, piece(1, 0)),
+        "word-before-prefix": (piece(1, 1), space, piece(0, 0)),
+        "prefix-alone": (piece(0, 12),),
+        "prefix-capitals": (piece(0, 3, True), dash, piece(1, 5)),
+        "prefix-a-letter-short": (piece(2, 1 | 2), space, piece(1, 0)),
+        "word-changed": (piece(0, 5), space, piece(2, 2)),
+        "prefix-inside": (piece(3, 4), piece(0, 10), space, piece(1, 14)),
+    }
+    for name, pieces in names.items():
+        seeds["written-" + name] = bytes([0, 128 | 3, len(pieces)] + list(pieces))
     return seeds
 
 
 TARGETS = {
+    "url": url_seeds,
+    "registry_value": registry_value_seeds,
     "response": response_seeds,
     "chunked_body": chunked_body_seeds,
     "codeword": codeword_seeds,
@@ -329,8 +583,11 @@ TARGETS = {
 
 
 def main():
+    if len(sys.argv) > 2:
+        sys.exit("usage: make_seeds.py [FOLDER]")
+    into = pathlib.Path(sys.argv[1]) if len(sys.argv) == 2 else corpus
     for target, make in TARGETS.items():
-        folder = corpus / target
+        folder = into / target
         folder.mkdir(parents=True, exist_ok=True)
         for old in folder.iterdir():
             old.unlink()

@@ -1,14 +1,16 @@
 // The product table's verdicts and an uninstall entry's decisions on fuzzed
-// input. A display name's verdict does not change with the letter case of
-// its ASCII letters (the table's words are matched lowered), and a name
-// that conflicts still conflicts with more text after it (each rule is a
-// publisher prefix and, at most, one word anywhere). An entry's command and
-// its hiding follow their rules and read only the values they need.
+// input. A display name's verdict is the table's, as this target states it
+// (rule_table below), does not change with the letter case of its ASCII
+// letters, and a name that conflicts still conflicts with more text after
+// it. An entry's command and its hiding follow their rules and read only
+// the values they need.
 //
 // Input: a byte of which values the entry lists (bit i for the i-th of
 // value_names), the values (a string: a length byte and that many bytes,
-// each widened; a number: four bytes), then the display name, cut in two at
-// the position its first byte says.
+// each widened; a number: four bytes), then a byte: below 128, the position
+// at which the display name, the rest of the input, is cut in two; from 128
+// on, the target writes the name from the rest (written_name below) and
+// cuts it at the byte's low seven bits.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -96,6 +98,80 @@ void check_hidden(const fuzzed_entry& entry) {
     FUZZ_CHECK(entry.reads == needed, "read " + joined(entry.reads) + ", not " + joined(needed));
 }
 
+// The table of conflicting products: a name (ASCII letters lowered) that
+// begins with one of a rule's publisher prefixes and holds one of its
+// product words anywhere, or with no words the prefix alone, conflicts.
+struct rule {
+    std::vector<std::string> prefixes;
+    std::vector<std::string> words;
+};
+const rule rule_table[] = {
+    {{"norton", "symantec"}, {"antivirus", "av", "internet security", "personal firewall"}},
+    {{"grisoft", "avg"}, {"antivirus", "av", "firewall", "edition", "professional"}},
+    {{"panda"}, {"titanium", "platinum", "truprevent"}},
+    {{"mcafee"}, {"security", "internet", "virus"}},
+    {{"trend"}, {"pc-cillin", "internet", "virus", "security"}},
+    {{"kaspersky"}, {"internet", "virus"}},
+    {{"avast"}, {"virus"}},
+    {{"sophos"}, {}},
+    {{"f-secure"}, {}},
+    {{"nod32"}, {}},
+};
+
+bool conflicts_by_the_table(const std::string& name) {
+    std::string lowered = name;
+    for (char& byte : lowered) {
+        if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte + ('a' - 'A'));
+    }
+    for (const rule& each : rule_table) {
+        bool prefixed = false;
+        for (const std::string& prefix : each.prefixes) prefixed = prefixed || lowered.rfind(prefix, 0) == 0;
+        bool worded = each.words.empty();
+        for (const std::string& word : each.words) worded = worded || lowered.find(word) != std::string::npos;
+        if (prefixed && worded) return true;
+    }
+    return false;
+}
+
+// A name of up to eight pieces (a count byte, then a byte each): bits 0-1
+// choose a publisher prefix, a product word, one of them a letter short or
+// with a letter changed, or a separator; bits 2-6 which one; bit 7 spells
+// it in capitals.
+std::string written_name(fuzz::input_bytes& input) {
+    std::vector<std::string> prefixes, words;
+    for (const rule& each : rule_table) {
+        prefixes.insert(prefixes.end(), each.prefixes.begin(), each.prefixes.end());
+        words.insert(words.end(), each.words.begin(), each.words.end());
+    }
+    static const char* const separators[] = {" ", "-", "", "!", "x", "\xC4", "2007", "_"};
+    std::string name;
+    for (unsigned count = input.byte() % 9; count > 0; --count) {
+        const std::uint8_t piece = input.byte();
+        const unsigned which = piece >> 2 & 31;
+        std::string text;
+        switch (piece & 3) {
+        case 0: text = prefixes[which % prefixes.size()]; break;
+        case 1: text = words[which % words.size()]; break;
+        case 2:
+            text = which & 1 ? prefixes[(which >> 1) % prefixes.size()] : words[(which >> 1) % words.size()];
+            if (which & 2) {
+                text.pop_back();
+            } else {
+                text[text.size() / 2] = static_cast<char>(text[text.size() / 2] ^ 1);
+            }
+            break;
+        default: text = separators[which & 7]; break;
+        }
+        if (piece & 128) {
+            for (char& byte : text) {
+                if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - ('a' - 'A'));
+            }
+        }
+        name += text;
+    }
+    return name;
+}
+
 std::string with_case(const std::string& name, char (*change)(char)) {
     std::string changed = name;
     for (char& byte : changed) byte = change(byte);
@@ -107,6 +183,8 @@ char swapped(char byte) { return byte >= 'a' && byte <= 'z' ? upper(byte) : lowe
 
 void check_verdicts(const std::string& name, std::size_t cut) {
     const bool verdict = is_conflicting_product(name);
+    FUZZ_CHECK(verdict == conflicts_by_the_table(name),
+               fuzz::shown(name) + (verdict ? " conflicts" : " does not conflict") + ", by the table otherwise");
     for (auto change : {upper, lower, swapped}) {
         const std::string changed = with_case(name, change);
         FUZZ_CHECK(is_conflicting_product(changed) == verdict, fuzz::shown(name) + " and " + fuzz::shown(changed));
@@ -135,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_command(entry);
     check_hidden(entry);
 
-    const std::size_t cut = input.byte();
-    check_verdicts(input.rest(), cut);
+    const std::uint8_t cut = input.byte();
+    check_verdicts(cut & 128 ? written_name(input) : input.rest(), cut & 127);
     return 0;
 }

@@ -2,10 +2,13 @@
 
 // What the response targets share: a script of receives played to the
 // response reader twice, once into the kept body and once into a sink, and
-// the checks of what the reader promises. Each target is one program, so
-// the definitions here live in each target's own unnamed namespace.
+// a reading of the same bytes by the rules that the reader documents,
+// written here on its own, which both readings must match: how each ends
+// (and with which exception), the final status and headers, where the body
+// starts, the length the sink is told and every body byte delivered. Each
+// target is one program, so the definitions here live in each target's own
+// unnamed namespace.
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +25,7 @@
 #include "check.hpp"
 #include "coding/translate.hpp"
 #include "internet/http/response.hpp"
+#include "internet/transport/tcp/receive_size.hpp"
 #include "internet/transport/tcp/stream.hpp"
 
 namespace {
@@ -40,7 +44,7 @@ constexpr std::size_t max_pieces = 4096;
 enum class stream_end { close, reset, time_out };
 
 // As much as one receive of the socket stream brings at most.
-constexpr std::size_t receive_size = 16 * 1024;
+constexpr std::size_t receive_size = transport::tcp::receive_size;
 
 struct script {
     std::vector<std::string> pieces;  // none empty, none beyond receive_size
@@ -76,6 +80,301 @@ std::string written_chunks(const std::string& records, bool last_chunk) {
     if (last_chunk) chunks += "0\r\n\r\n";
     return chunks;
 }
+
+// How a reading ends: the response read, or the exception it raised.
+enum class verdict { read, closed, invalid_response, chunk_extension, invalid_codeword, length_error };
+
+const char* name_of(verdict ending) {
+    switch (ending) {
+    case verdict::read: return "read";
+    case verdict::closed: return "closed";
+    case verdict::invalid_response: return "invalid_response";
+    case verdict::chunk_extension: return "chunk_extension";
+    case verdict::invalid_codeword: return "invalid_codeword";
+    case verdict::length_error: return "std::length_error";
+    }
+    return "?";
+}
+
+// A header as the rules leave it: its name, its value.
+using field = std::pair<std::string, std::string>;
+
+std::string lowered(std::string text) {
+    for (char& byte : text) {
+        if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
+    }
+    return text;
+}
+
+// What the rules say the bytes read as.
+struct expected_reading {
+    verdict ending = verdict::read;
+    bool begun = false;  // the final head was read and its framing accepted: the sink begins
+    int status = 0;
+    std::vector<field> headers;              // the final response's, each name once (letter case aside)
+    std::optional<std::uint64_t> announced;  // what the sink is told
+    std::size_t head_end = 0;                // the bytes up to the head's last line end
+    std::string body;                        // every body byte delivered, also before a failure
+};
+
+// The rules of the reader's documentation, read over the whole of the bytes
+// at once: a line ends at CR LF or LF, and after an LF that another head
+// line follows, a CR at its start belongs to the LF; after the head's last
+// line end and after a chunk size, the bytes are data. The stream's end
+// comes where the bytes end.
+class rules_reading {
+public:
+    rules_reading(const std::string& bytes, stream_end end) : bytes_(bytes), end_(end) {}
+
+    expected_reading result() {
+        try {
+            read_response();
+        } catch (const stopped& stop) {
+            result_.ending = stop.ending;
+        }
+        return result_;
+    }
+
+private:
+    struct stopped {
+        verdict ending;
+    };
+    [[noreturn]] static void stop(verdict ending) { throw stopped{ending}; }
+
+    static bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
+    static bool is_hex_digit(char byte) {
+        return is_digit(byte) || (byte >= 'a' && byte <= 'f') || (byte >= 'A' && byte <= 'F');
+    }
+    static bool is_blank(char byte) { return byte == ' ' || byte == '\t'; }
+    static bool is_token_byte(char byte) {
+        return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || is_digit(byte) ||
+               (byte != '\0' && std::strchr("!#$%&'*+-.^_`|~", byte) != nullptr);
+    }
+
+    // The next line without its end. A line longer than max_line_length is
+    // refused once a byte beyond the limit is there without a line end; the
+    // bytes' end before a line end cuts the response, and so does one right
+    // after a CR.
+    std::string line() {
+        if (after_lf_ && at_ < bytes_.size() && bytes_[at_] == '\r') ++at_;
+        after_lf_ = false;
+        std::size_t end = at_;
+        while (end < bytes_.size() && bytes_[end] != '\r' && bytes_[end] != '\n') ++end;
+        if (end - at_ > http::max_line_length) stop(verdict::invalid_response);
+        if (end == bytes_.size()) stop(verdict::closed);
+        std::string text = bytes_.substr(at_, end - at_);
+        if (bytes_[end] == '\n') {
+            at_ = end + 1;
+            after_lf_ = true;
+        } else if (end + 1 == bytes_.size()) {
+            stop(verdict::closed);
+        } else if (bytes_[end + 1] != '\n') {
+            stop(verdict::invalid_response);
+        } else {
+            at_ = end + 2;
+        }
+        return text;
+    }
+
+    // A line of the head, all of which (interim heads too) count their
+    // bytes and one byte for each line end.
+    std::string head_line() {
+        std::string text = line();
+        head_bytes_ += text.size() + 1;
+        if (head_bytes_ > http::max_head_size) stop(verdict::invalid_response);
+        return text;
+    }
+
+    // "HTTP/1." and a digit, one space or more, three digits, then the end
+    // or a space; no control byte but HT anywhere.
+    static int status_of(const std::string& text) {
+        for (const char byte : text) {
+            const auto code = static_cast<unsigned char>(byte);
+            if ((code < 0x20 && byte != '\t') || code == 0x7F) stop(verdict::invalid_response);
+        }
+        if (text.size() < 9 || text.compare(0, 7, "HTTP/1.") != 0 || !is_digit(text[7]) || text[8] != ' ') {
+            stop(verdict::invalid_response);
+        }
+        std::size_t code = 9;
+        while (code < text.size() && text[code] == ' ') ++code;
+        if (text.size() - code < 3 || !is_digit(text[code]) || !is_digit(text[code + 1]) || !is_digit(text[code + 2]) ||
+            (text.size() > code + 3 && text[code + 3] != ' ')) {
+            stop(verdict::invalid_response);
+        }
+        return (text[code] - '0') * 100 + (text[code + 1] - '0') * 10 + (text[code + 2] - '0');
+    }
+
+    static std::string without_blanks_around(const std::string& text, std::size_t from) {
+        std::size_t start = from, end = text.size();
+        while (start < end && is_blank(text[start])) ++start;
+        while (end > start && is_blank(text[end - 1])) --end;
+        return text.substr(start, end - start);
+    }
+
+    // "name:value": a token before the first ':', the value after every
+    // ':', space and tab that follow it, without trailing blanks.
+    static field field_of(const std::string& text) {
+        const std::size_t colon = text.find(':');
+        if (colon == std::string::npos || colon == 0) stop(verdict::invalid_response);
+        for (std::size_t at = 0; at < colon; ++at) {
+            if (!is_token_byte(text[at])) stop(verdict::invalid_response);
+        }
+        std::size_t start = colon;
+        while (start < text.size() && (text[start] == ':' || is_blank(text[start]))) ++start;
+        return {text.substr(0, colon), without_blanks_around(text, start)};
+    }
+
+    // The values of the fields named `name` (lower case), letter case aside.
+    static std::vector<std::string> values_named(const std::vector<field>& fields, const char* name) {
+        std::vector<std::string> values;
+        for (const field& each : fields) {
+            if (lowered(each.first) == name) values.push_back(each.second);
+        }
+        return values;
+    }
+
+    // A Content-Length: decimal digits, at most 2^64 - 1.
+    static std::optional<std::uint64_t> decimal_of(const std::string& text) {
+        if (text.empty() || !std::all_of(text.begin(), text.end(), is_digit)) return std::nullopt;
+        const std::string significant = text.substr(std::min(text.find_first_not_of('0'), text.size()));
+        if (significant.size() > 20 || (significant.size() == 20 && significant > "18446744073709551615")) {
+            return std::nullopt;
+        }
+        std::uint64_t value = 0;
+        for (const char digit : significant) value = value * 10 + static_cast<std::uint64_t>(digit - '0');
+        return value;
+    }
+
+    void read_response() {
+        int status = 0;
+        std::vector<field> fields;  // the response's, each as given
+        std::size_t header_lines = 0;
+        do {
+            std::string status_line = head_line();
+            while (status_line.empty()) status_line = head_line();
+            status = status_of(status_line);
+            if (status == 101) stop(verdict::invalid_response);
+            fields.clear();
+            for (std::string text = head_line(); !text.empty(); text = head_line()) {
+                if (++header_lines > http::max_header_count) stop(verdict::invalid_response);
+                if (text.find('\0') != std::string::npos) stop(verdict::invalid_response);
+                if (!is_blank(text[0])) {
+                    fields.push_back(field_of(text));
+                    continue;
+                }
+                // A continuation of the field before it, joined by one space.
+                if (fields.empty()) stop(verdict::invalid_response);
+                const std::string more = without_blanks_around(text, 0);
+                std::string& value = fields.back().second;
+                if (!more.empty()) value += value.empty() ? more : " " + more;
+            }
+        } while (status / 100 == 1);
+        result_.status = status;
+        result_.head_end = at_;
+        // A later field of a name replaces the value, the first one's name stays.
+        for (const field& each : fields) {
+            const auto same = std::find_if(result_.headers.begin(), result_.headers.end(), [&](const field& kept) {
+                return lowered(kept.first) == lowered(each.first);
+            });
+            if (same == result_.headers.end()) {
+                result_.headers.push_back(each);
+            } else {
+                same->second = each.second;
+            }
+        }
+
+        // One target to go to: all Location fields alike.
+        const std::vector<std::string> locations = values_named(fields, "location");
+        for (const std::string& location : locations) {
+            if (location != locations.front()) stop(verdict::invalid_response);
+        }
+        if (status == 204 || status == 304) {
+            result_.begun = true;
+            result_.announced = 0;
+            return;
+        }
+        const std::vector<std::string> codings = values_named(fields, "transfer-encoding");
+        if (!codings.empty()) {
+            if (codings.size() != 1 || lowered(codings.front()) != "chunked") stop(verdict::invalid_response);
+            result_.begun = true;
+            read_chunks();
+            return;
+        }
+        for (const std::string& text : values_named(fields, "content-length")) {
+            const std::optional<std::uint64_t> length = decimal_of(text);
+            if (!length || (result_.announced && *result_.announced != *length)) stop(verdict::invalid_response);
+            result_.announced = length;
+        }
+        result_.begun = true;
+        const std::string rest = bytes_.substr(at_);
+        if (!result_.announced) {
+            // Only the server's close ends a body without a length.
+            result_.body = rest;
+            if (end_ != stream_end::close) stop(verdict::closed);
+            return;
+        }
+        // Exactly the length, and then the end, whichever.
+        result_.body = rest.substr(0,
+                                   static_cast<std::size_t>(std::min<std::uint64_t>(rest.size(), *result_.announced)));
+        if (rest.size() != *result_.announced) stop(verdict::closed);
+    }
+
+    // A chunk size: hexadecimal digits, at most 16 of them significant. A
+    // size, blanks and ';' begin an extension.
+    static std::uint64_t chunk_size_of(const std::string& text) {
+        if (text.empty()) stop(verdict::invalid_response);
+        std::size_t digits = 0;
+        while (digits < text.size() && is_hex_digit(text[digits])) ++digits;
+        if (digits < text.size()) {
+            std::size_t after = digits;
+            while (after < text.size() && is_blank(text[after])) ++after;
+            stop(digits > 0 && after < text.size() && text[after] == ';' ? verdict::chunk_extension
+                                                                         : verdict::invalid_codeword);
+        }
+        const std::size_t significant = std::min(text.find_first_not_of('0'), text.size());
+        if (text.size() - significant > 16) stop(verdict::invalid_response);
+        std::uint64_t size = 0;
+        for (std::size_t at = significant; at < text.size(); ++at) {
+            const char digit = text[at];
+            const int value = is_digit(digit) ? digit - '0' : (digit | 0x20) - 'a' + 10;
+            size = size * 16 + static_cast<std::uint64_t>(value);
+        }
+        return size;
+    }
+
+    // Size lines, each chunk's data and exactly one line end after it, up to
+    // the size 0; what follows that is left unread.
+    void read_chunks() {
+        after_lf_ = false;  // a CR after the head starts the first size line
+        for (;;) {
+            const std::uint64_t size = chunk_size_of(line());
+            if (size == 0) return;
+            const std::size_t left = bytes_.size() - at_;
+            if (left < size) {
+                result_.body += bytes_.substr(at_);
+                stop(verdict::closed);
+            }
+            result_.body.append(bytes_, at_, static_cast<std::size_t>(size));
+            at_ += static_cast<std::size_t>(size);
+            if (at_ == bytes_.size()) stop(verdict::closed);
+            if (bytes_[at_] == '\n') {
+                ++at_;
+                continue;
+            }
+            if (bytes_[at_] != '\r') stop(verdict::invalid_response);
+            if (at_ + 1 == bytes_.size()) stop(verdict::closed);
+            if (bytes_[at_ + 1] != '\n') stop(verdict::invalid_response);
+            at_ += 2;
+        }
+    }
+
+    const std::string& bytes_;
+    stream_end end_;
+    std::size_t at_ = 0;
+    bool after_lf_ = false;
+    std::size_t head_bytes_ = 0;
+    expected_reading result_;
+};
 
 // A stream that hands over the script's pieces as a socket's receives
 // come: each fill prepares room for a whole receive and commits what
@@ -145,10 +444,7 @@ private:
 
 class checking_monitor : public http::monitor_type {
 public:
-    // For the kept body: the framing length that the sink was given, when
-    // the sink reading got that far.
-    bool kept = false;
-    std::optional<sink_start> framing;
+    explicit checking_monitor(const expected_reading& model, bool kept) : model_(model), kept_(kept) {}
 
     bool on_response_header(const std::string& name, const std::string& value) override {
         ++header_lines_;
@@ -160,28 +456,28 @@ public:
     bool on_response_body(const std::string& received, std::uint32_t length, std::uint32_t piece,
                           std::uint32_t) override {
         FUZZ_CHECK(piece >= 1, "an empty piece");
-        if (!kept) return true;
-        FUZZ_CHECK(framing, "the kept body read on where the sink did not begin");
+        if (!kept_) return true;
         FUZZ_CHECK(received.size() == length,
                    "told " + std::to_string(length) + " of " + std::to_string(received.size()) + " bytes");
-        if (framing->announced) {
-            const std::uint64_t most = std::max<std::uint64_t>(*framing->announced, std::string().capacity());
+        // The kept body's storage never passes the announced length.
+        if (model_.announced) {
+            const std::uint64_t most = std::max<std::uint64_t>(*model_.announced, std::string().capacity());
             FUZZ_CHECK(received.capacity() <= most, "a capacity of " + std::to_string(received.capacity()) +
-                                                        " for a length of " + std::to_string(*framing->announced));
+                                                        " for a length of " + std::to_string(*model_.announced));
         }
         return true;
     }
 
 private:
+    const expected_reading& model_;
+    bool kept_;
     std::size_t header_lines_ = 0;
     std::size_t head_bytes_ = 0;
 };
 
 struct outcome {
-    std::string failure;  // empty: the response was read; else the class and what()
+    verdict ending = verdict::read;
     std::string what;
-    bool length_error = false;
-    bool closed = false;
     http::response answer;
 };
 
@@ -191,261 +487,68 @@ outcome read_catching(reading read) {
     try {
         result.answer = read();
     } catch (const std::length_error& failure) {
-        result.length_error = true;
+        result.ending = verdict::length_error;
         result.what = failure.what();
-        result.failure = std::string("std::length_error ") + result.what;
     } catch (const vantle::exception& failure) {
-        const bool documented = dynamic_cast<const http::closed*>(&failure) != nullptr ||
-                                dynamic_cast<const http::invalid_response*>(&failure) != nullptr ||
-                                dynamic_cast<const vantle::coding::translate::invalid_codeword*>(&failure) != nullptr;
-        FUZZ_CHECK(documented, std::string("raised ") + failure.what());
-        result.closed = dynamic_cast<const http::closed*>(&failure) != nullptr;
         result.what = failure.what();
-        result.failure = std::string(typeid(failure).name()) + " " + result.what;
+        if (dynamic_cast<const http::closed*>(&failure) != nullptr) {
+            result.ending = verdict::closed;
+        } else if (dynamic_cast<const http::invalid_response*>(&failure) != nullptr) {
+            result.ending = verdict::invalid_response;
+        } else if (dynamic_cast<const http::chunk_extension*>(&failure) != nullptr) {
+            result.ending = verdict::chunk_extension;
+        } else if (dynamic_cast<const vantle::coding::translate::invalid_codeword*>(&failure) != nullptr) {
+            result.ending = verdict::invalid_codeword;
+        } else {
+            FUZZ_CHECK(false, std::string("raised ") + failure.what());
+        }
     } catch (const std::exception& failure) {
         FUZZ_CHECK(false, std::string("raised ") + typeid(failure).name() + ": " + failure.what());
     }
     return result;
 }
 
-// What a head of the plainest shape reads as, the same whatever finer rules
-// a reader has: CR LF line ends only, "HTTP/1.0" or "HTTP/1.1", a status of
-// 200 to 599 with a body (not 204 or 304) and a reason, names of token
-// bytes each given once, values of printable bytes that start and end with
-// no white space, and a Content-Length of digits only or "chunked" as the
-// only Transfer-Encoding.
-enum class head_shape { other, complete, cut, beyond_limits };
-
-struct head_model {
-    head_shape shape = head_shape::other;
-    int status = 0;
-    http::header_map headers;
-    std::size_t length = 0;  // the head's bytes, with its last line end
-};
-
-bool is_token_byte(char byte) {
-    return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-           (byte != '\0' && std::strchr("!#$%&'*+-.^_`|~", byte) != nullptr);
+std::string said(const outcome& reading) {
+    return std::string(name_of(reading.ending)) + (reading.what.empty() ? "" : " " + fuzz::shown(reading.what, 100));
 }
 
-// Whether `name` is `expected` (lower case) but for the letter case.
-bool is_named(const std::string& name, const char* expected) {
-    const std::size_t size = std::strlen(expected);
-    if (name.size() != size) return false;
-    for (std::size_t at = 0; at < size; ++at) {
-        const char byte = name[at] >= 'A' && name[at] <= 'Z' ? static_cast<char>(name[at] - 'A' + 'a') : name[at];
-        if (byte != expected[at]) return false;
-    }
-    return true;
+// The headers by their lowered names, as the rules and as a reading give them.
+std::map<std::string, field> by_lowered_name(const std::vector<field>& fields) {
+    std::map<std::string, field> named;
+    for (const field& each : fields) named[lowered(each.first)] = each;
+    return named;
 }
-bool is_visible(char byte) { return byte > 0x20 && byte < 0x7F; }
-bool is_printable(char byte) { return byte >= 0x20 && byte < 0x7F; }
-
-bool plain_status_line(const std::string& line, int& status) {
-    if (line.size() < 14 || (line.compare(0, 9, "HTTP/1.1 ") != 0 && line.compare(0, 9, "HTTP/1.0 ") != 0)) {
-        return false;
-    }
-    if (!std::all_of(line.begin() + 9, line.begin() + 12, [](char byte) { return byte >= '0' && byte <= '9'; })) {
-        return false;
-    }
-    status = std::stoi(line.substr(9, 3));
-    if (status < 200 || status > 599 || status == 204 || status == 304) return false;
-    return line[12] == ' ' && is_visible(line[13]) && std::all_of(line.begin() + 13, line.end(), is_printable);
+std::map<std::string, field> by_lowered_name(const http::header_map& headers) {
+    return by_lowered_name(std::vector<field>(headers.begin(), headers.end()));
 }
 
-bool plain_header_line(const std::string& line, std::string& name, std::string& value) {
-    const std::size_t colon = line.find(':');
-    if (colon == std::string::npos || colon == 0) return false;
-    name = line.substr(0, colon);
-    if (!std::all_of(name.begin(), name.end(), is_token_byte)) return false;
-    value = line.substr(colon + 1);
-    if (!value.empty() && value[0] == ' ') value.erase(0, 1);
-    if (value.empty()) return true;
-    return is_visible(value.front()) && value.front() != ':' && is_visible(value.back()) &&
-           std::all_of(value.begin(), value.end(), is_printable);
+void check_head(const http::response& head, const expected_reading& model, const char* which) {
+    FUZZ_CHECK(head.status == model.status, std::string(which) + ": status " + std::to_string(head.status) + ", not " +
+                                                std::to_string(model.status));
+    FUZZ_CHECK(head.headers.size() == model.headers.size() &&
+                   by_lowered_name(head.headers) == by_lowered_name(model.headers),
+               std::string(which) + ": the headers differ");
 }
 
-head_model read_plain_head(const std::string& bytes) {
-    head_model model;
-    std::size_t at = 0, head_bytes = 0, header_lines = 0;
-    bool beyond_limits = false;
-    for (bool first = true;; first = false) {
-        const std::size_t end = bytes.find("\r\n", at);
-        const std::size_t line_end = end == std::string::npos ? bytes.size() : end;
-        const std::string line = bytes.substr(at, line_end - at);
-        if (line.find_first_of("\r\n") != std::string::npos) return model;
-        if (line.size() > http::max_line_length) beyond_limits = true;
-        if (end == std::string::npos) {
-            // Cut inside a line (not after a CR, which a reader may take as
-            // a line end): whatever the line would have been, the response
-            // ends early.
-            model.shape = beyond_limits ? head_shape::beyond_limits : head_shape::cut;
-            return model;
-        }
-        head_bytes += line.size() + 1;
-        if (head_bytes > http::max_head_size) beyond_limits = true;
-        at = end + 2;
-        if (first) {
-            if (!plain_status_line(line, model.status)) return model;
-            continue;
-        }
-        if (line.empty()) break;
-        std::string name, value;
-        if (!plain_header_line(line, name, value) || model.headers.count(name) != 0) return model;
-        if (++header_lines > http::max_header_count) beyond_limits = true;
-        if (is_named(name, "content-length") &&
-            (value.empty() || value.size() > 18 || value.find_first_not_of("0123456789") != std::string::npos)) {
-            return model;
-        }
-        if (is_named(name, "transfer-encoding") && !is_named(value, "chunked")) return model;
-        model.headers[name] = value;
-    }
-    model.shape = beyond_limits ? head_shape::beyond_limits : head_shape::complete;
-    model.length = at;
-    return model;
-}
-
-// A chunked body in the plainest framing: sizes of hexadecimal digits, each
-// line ended by CR LF, each chunk's data followed by CR LF, the last chunk
-// of size 0. Extensions, other line ends or anything after the data is
-// beyond this model.
-enum class chunks_shape { other, complete, cut };
-
-struct chunks_model {
-    chunks_shape shape = chunks_shape::other;
-    std::string body;
-};
-
-chunks_model read_plain_chunks(const std::string& bytes) {
-    chunks_model model;
-    std::size_t at = 0;
-    const auto cut = [&model] {
-        model.shape = chunks_shape::cut;
-        return model;
-    };
-    for (;;) {
-        std::size_t digits_end = at;
-        while (digits_end < bytes.size() && std::isxdigit(static_cast<unsigned char>(bytes[digits_end]))) ++digits_end;
-        if (digits_end - at > 16) return model;
-        if (digits_end == bytes.size()) return cut();
-        if (digits_end == at || bytes[digits_end] != '\r') return model;
-        std::uint64_t size = 0;
-        vantle::coding::translate::decode(bytes.substr(at, digits_end - at), size);
-        // The last size line cut right after its CR: a reader may take the
-        // close as its line end.
-        if (digits_end + 1 == bytes.size()) return size == 0 ? model : cut();
-        if (bytes[digits_end + 1] != '\n') return model;
-        at = digits_end + 2;
-        if (size == 0) {
-            model.shape = chunks_shape::complete;
-            return model;
-        }
-        if (bytes.size() - at < size) return cut();
-        model.body.append(bytes, at, static_cast<std::size_t>(size));
-        at += static_cast<std::size_t>(size);
-        if (at == bytes.size() || (bytes[at] == '\r' && at + 1 == bytes.size())) return cut();
-        if (bytes[at] != '\r' || bytes[at + 1] != '\n') return model;
-        at += 2;
-    }
-}
-
-// The body as its framing delivered it, from the bytes after the head.
-void check_framing(const script& played, const outcome& sunk, const checking_sink& sink) {
-    const sink_start& start = *sink.start;
-    const int status = start.head.status;
-    // Informational responses, 204 and 304 read by rules this check leaves
-    // to the head reader's own tests.
-    if (status < 200 || status == 204 || status == 304) return;
-    const std::string after_head = played.bytes.substr(start.taken);
-    const bool chunked = start.head.headers.count("Transfer-Encoding") != 0;
-    const std::string& body = sink.collected;
-    if (chunked) {
-        FUZZ_CHECK(!start.announced, "a chunked body was given a length");
-        const chunks_model model = read_plain_chunks(after_head);
-        if (model.shape == chunks_shape::complete) {
-            FUZZ_CHECK(sunk.failure.empty(), "whole chunks failed: " + sunk.failure);
-            FUZZ_CHECK(body == model.body, "chunks read as " + fuzz::shown(body) + ", not " + fuzz::shown(model.body));
-        } else if (model.shape == chunks_shape::cut) {
-            FUZZ_CHECK(sunk.closed, "cut chunks ended as " + (sunk.failure.empty() ? "a response" : sunk.failure));
-        }
-        return;
-    }
-    if (start.announced) {
-        if (after_head.size() == *start.announced) {
-            FUZZ_CHECK(sunk.failure.empty(), "a body of its length failed: " + sunk.failure);
-            FUZZ_CHECK(body == after_head, "the body is " + fuzz::shown(body));
-        } else {
-            FUZZ_CHECK(sunk.closed, std::to_string(after_head.size()) + " bytes for a length of " +
-                                        std::to_string(*start.announced) + " ended as " +
-                                        (sunk.failure.empty() ? "a response" : sunk.failure));
-        }
-        return;
-    }
-    // Without a length only the close ends the body; a reset or a time-out
-    // cuts it.
-    if (played.end == stream_end::close) {
-        FUZZ_CHECK(sunk.failure.empty(), "a body ended by the close failed: " + sunk.failure);
-    } else {
-        FUZZ_CHECK(sunk.closed, "a body without a length ended by a reset or a time-out ended as " +
-                                    (sunk.failure.empty() ? "a response" : sunk.failure));
-    }
-    if (sunk.failure.empty()) FUZZ_CHECK(body == after_head, "the body is " + fuzz::shown(body));
-}
-
-void check_plain_head(const script& played, const outcome& sunk, const checking_sink& sink) {
-    const head_model model = read_plain_head(played.bytes);
-    switch (model.shape) {
-    case head_shape::other: return;
-    case head_shape::cut:
-        FUZZ_CHECK(sunk.closed, "a cut head ended as " + (sunk.failure.empty() ? "a response" : sunk.failure));
-        return;
-    case head_shape::beyond_limits:
-        FUZZ_CHECK(sunk.failure.find("invalid_response") != std::string::npos,
-                   "a head beyond the limits ended as " + (sunk.failure.empty() ? "a response" : sunk.failure));
-        return;
-    case head_shape::complete: break;
-    }
-    FUZZ_CHECK(sink.start, "a plain head failed: " + sunk.failure);
-    FUZZ_CHECK(sink.start->taken == model.length,
-               "the head took " + std::to_string(sink.start->taken) + " bytes, not " + std::to_string(model.length));
-    FUZZ_CHECK(sink.start->head.status == model.status, "status " + std::to_string(sink.start->head.status));
-    FUZZ_CHECK(sink.start->head.headers == model.headers, "the headers differ");
-}
-
-// What the sink's reading must show, whatever the kept one did.
-void check_sunk(const script& played, const outcome& sunk, const checking_sink& sink) {
+// The sink's reading beside the rules': the same ending, the same head
+// where the body begins, the length it was told, every byte delivered.
+void check_sunk(const outcome& sunk, const checking_sink& sink, const expected_reading& model) {
     FUZZ_CHECK(sunk.what.size() <= max_message_length,
                "a message of " + std::to_string(sunk.what.size()) + " bytes: " + fuzz::shown(sunk.what, 100));
-    FUZZ_CHECK(sunk.answer.body.empty(), "the sink's response kept a body");
+    FUZZ_CHECK(sunk.ending == model.ending, "sunk: " + said(sunk) + ", by the rules " + name_of(model.ending));
+    FUZZ_CHECK(sink.start.has_value() == model.begun, sink.start ? "the sink began" : "the sink did not begin");
     if (sink.start) {
-        // Leading empty lines are counted as one byte each, their ends may be two.
-        FUZZ_CHECK(sink.start->taken <= 2 * http::max_head_size + 1,
-                   "a head of " + std::to_string(sink.start->taken) + " bytes");
-        FUZZ_CHECK(sink.start->head.headers.size() <= http::max_header_count, "too many headers");
+        check_head(sink.start->head, model, "the sink's head");
+        FUZZ_CHECK(sink.start->taken == model.head_end, "the head took " + std::to_string(sink.start->taken) +
+                                                            " bytes, not " + std::to_string(model.head_end));
+        FUZZ_CHECK(sink.start->announced == model.announced, "the sink was told another length");
     }
-    if (sunk.failure.empty()) {
-        FUZZ_CHECK(sink.start, "a response without a head");
-        FUZZ_CHECK(sunk.answer.status == sink.start->head.status && sunk.answer.headers == sink.start->head.headers,
-                   "the sink began with another head");
-        const bool chunked = sunk.answer.headers.count("Transfer-Encoding") != 0;
-        const int status = sunk.answer.status;
-        if (status == 204 || status == 304) {
-            FUZZ_CHECK(sink.start->announced == std::uint64_t{0} && sink.collected.empty(),
-                       "a response without a body was given one");
-        } else if (!chunked) {
-            // The framing length was read whole (any other value fails),
-            // and every Content-Length field gave the same number.
-            const std::optional<std::uint64_t> announced = http::announced_length(sunk.answer.headers);
-            FUZZ_CHECK(sink.start->announced == announced, "the sink was told another length");
-            if (announced) {
-                FUZZ_CHECK(sink.collected.size() == *announced, "a body of " + std::to_string(sink.collected.size()) +
-                                                                    " bytes for a length of " +
-                                                                    std::to_string(*announced));
-            }
-        }
+    FUZZ_CHECK(sink.collected == model.body,
+               "the body is " + fuzz::shown(sink.collected) + ", not " + fuzz::shown(model.body));
+    if (sunk.ending == verdict::read) {
+        check_head(sunk.answer, model, "the sink's response");
+        FUZZ_CHECK(sunk.answer.body.empty(), "the sink's response kept a body");
     }
-    if (sink.start) check_framing(played, sunk, sink);
-    check_plain_head(played, sunk, sink);
 }
 
 // `bytes` cut into pieces of the sizes given in turn (none: one piece), each
@@ -465,8 +568,8 @@ script played_in_pieces(std::string bytes, stream_end end, const std::vector<std
 }
 
 // A piece size as one input byte gives it: below 128, byte + 1 bytes, else
-// (byte - 127) KiB.
-std::size_t piece_size(std::uint8_t byte) { return byte < 128 ? byte + 1u : (byte - 127u) * 1024u; }
+// (byte - 127) times 2 KiB, up to a whole receive.
+std::size_t piece_size(std::uint8_t byte) { return byte < 128 ? byte + 1u : (byte - 127u) * (receive_size / 128); }
 
 // How the low two bits of an input byte end the stream.
 stream_end end_of(std::uint8_t byte) {
@@ -475,36 +578,32 @@ stream_end end_of(std::uint8_t byte) {
 }
 
 // Plays `played` to the reader into a sink and into the kept body, and
-// checks both readings.
+// checks both readings against the rules' reading of its bytes.
 void check_response(const script& played) {
+    const expected_reading model = rules_reading(played.bytes, played.end).result();
+
     receiving_stream sink_source(played);
     checking_sink sink(sink_source, played.largest_piece);
-    checking_monitor sink_monitor;
+    checking_monitor sink_monitor(model, false);
     const outcome sunk = read_catching([&] { return http::read_response(sink_source, sink_monitor, sink); });
-    check_sunk(played, sunk, sink);
+    check_sunk(sunk, sink, model);
 
     // The kept reading comes last, and what follows it calls into no code
     // that traces its comparisons: the fuzzer's comparison table then holds
     // the reader's own last comparisons, which its mutations steer by.
     receiving_stream kept_source(played);
-    checking_monitor kept_monitor;
-    kept_monitor.kept = true;
-    kept_monitor.framing = sink.start;
+    checking_monitor kept_monitor(model, true);
     const outcome kept = read_catching([&] { return http::read_response(kept_source, kept_monitor); });
 
-    // Both readings end alike; only the kept body can be too long to hold.
-    if (kept.length_error) {
-        FUZZ_CHECK(sink.start && sink.start->announced && *sink.start->announced > std::string().max_size(),
-                   "the kept body raised " + kept.failure);
-        FUZZ_CHECK(sunk.closed, "the kept body was too long, the sink ended as " + sunk.failure);
-    } else {
-        FUZZ_CHECK(kept.failure == sunk.failure, "kept: " + kept.failure + "; sunk: " + sunk.failure);
-    }
-    if (sunk.failure.empty()) {
-        FUZZ_CHECK(kept.answer.status == sunk.answer.status && kept.answer.headers == sunk.answer.headers,
-                   "the two heads differ");
-        FUZZ_CHECK(kept.answer.body == sink.collected,
-                   "kept " + fuzz::shown(kept.answer.body) + ", sunk " + fuzz::shown(sink.collected));
+    // Only the kept body can be too long to hold, which it says before any
+    // byte.
+    const bool too_long = model.begun && model.announced && *model.announced > std::string().max_size();
+    const verdict expected = too_long ? verdict::length_error : model.ending;
+    FUZZ_CHECK(kept.ending == expected, "kept: " + said(kept) + ", by the rules " + name_of(expected));
+    if (kept.ending == verdict::read) {
+        check_head(kept.answer, model, "the kept response");
+        FUZZ_CHECK(kept.answer.body == model.body,
+                   "kept " + fuzz::shown(kept.answer.body) + ", not " + fuzz::shown(model.body));
     }
 }
 

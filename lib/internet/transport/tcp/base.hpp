@@ -4,6 +4,7 @@
 
 #include "internet/transport/base.hpp"
 #include "internet/transport/errors.hpp"
+#include "internet/transport/tcp/receive_size.hpp"
 #include "internet/transport/tcp/stream.hpp"
 
 namespace vantle::internet::transport::tcp {
