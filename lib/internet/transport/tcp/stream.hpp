@@ -6,21 +6,9 @@
 
 #include "internet/transport/errors.hpp"
 #include "internet/transport/tcp/receive_buffer.hpp"
+#include "internet/transport/tcp/receive_size.hpp"
 
 namespace vantle::internet::transport::tcp {
-
-// Bytes asked for by one receive call. Under Wine a recv costs the same
-// whatever its size, so this sets the throughput of every stream; at
-// 64 KiB, writing a stored body into fresh memory already costs a quarter
-// or more of the time.
-#ifdef VANTLE_BENCHMARK_ONLY_RECEIVE_SIZE
-// Set by nothing but the benchmark's second build of the library
-// (benchmarks/CMakeLists.txt), to set the client beside bare loops of
-// another size; the product never defines it.
-constexpr std::size_t receive_size = VANTLE_BENCHMARK_ONLY_RECEIVE_SIZE;
-#else
-constexpr std::size_t receive_size = std::size_t{256} * 1024;
-#endif
 
 // A byte stream with a send buffer and a receive buffer, whatever carries
 // the bytes: writes collect in the send buffer until flush(); reads are
