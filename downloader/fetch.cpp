@@ -81,15 +81,9 @@ std::string system_message(DWORD code) {
 
 std::string shown(const std::wstring& path) { return vantle::unicode::to_narrow_with_replacement(path, CP_UTF8); }
 
-// `text` from a server with every byte outside 0x20 to 0x7E shown as '?', as
-// the response reader shows a refused line: no control sequence a server
-// sends reaches the console.
-std::string printable(std::string text) {
-    for (char& byte : text) {
-        if (byte < 0x20 || byte > 0x7E) byte = '?';
-    }
-    return text;
-}
+// Text from a server reaches the console through vantle::printable, so that
+// no control sequence a server sends reaches the terminal.
+using vantle::printable;
 
 // The scheme of a URL given on the command line. Without "//" a name and a
 // port ("localhost:8080/x") would read as the scheme "localhost": here a ':'

@@ -39,4 +39,11 @@ std::vector<std::string> split(const std::string& text, const std::string& delim
     return tokens;
 }
 
+std::string printable(std::string text) {
+    for (char& byte : text) {
+        if (byte < 0x20 || byte > 0x7E) byte = '?';
+    }
+    return text;
+}
+
 }  // namespace vantle

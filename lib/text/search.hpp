@@ -16,6 +16,11 @@ bool equal_nocase(const std::string& left, const std::string& right);
 bool less_nocase(const std::string& left, const std::string& right);
 // The tokens between runs of delimiter bytes; never an empty token.
 std::vector<std::string> split(const std::string& text, const std::string& delimiters);
+// `text` with every byte outside 0x20 to 0x7E (control bytes, DEL and bytes
+// above 0x7F, which some terminals also read as controls) shown as '?':
+// outside text that can be shown without setting off a terminal's control
+// sequences.
+std::string printable(std::string text);
 
 // less_nocase as a comparator type for ordered containers.
 struct less_nocase_order {

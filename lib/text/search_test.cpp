@@ -61,6 +61,12 @@ TEST(nocase, compares_lowered_bytes) {
     EXPECT_TRUE(less_nocase("z", "\x80"));          // bytes compare unsigned
 }
 
+TEST(printable, shows_every_byte_outside_printable_ascii_as_a_question_mark) {
+    EXPECT_EQ(vantle::printable(" ~az09"), " ~az09");
+    EXPECT_EQ(vantle::printable(std::string("\x1b]0;x\x07\0\t\r\n\x7f\x80\x9b\xff", 14)), "?]0;x?????????");
+    EXPECT_EQ(vantle::printable(""), "");
+}
+
 TEST(split, drops_runs_and_ends_of_delimiters) {
     using tokens = std::vector<std::string>;
     EXPECT_EQ(split("HTTP/1.1  200 OK", " "), (tokens{"HTTP/1.1", "200", "OK"}));

@@ -33,10 +33,7 @@ void go_on(bool answer) {
 // bytes shown as '?'; "..." marks a line that was cut.
 std::string readable_start(std::string_view line) {
     constexpr std::size_t shown = 64;
-    std::string start(line.substr(0, shown));
-    for (char& byte : start) {
-        if (byte < 0x20 || byte > 0x7E) byte = '?';
-    }
+    const std::string start = printable(std::string(line.substr(0, shown)));
     return line.size() > shown ? start + "..." : start;
 }
 

@@ -32,15 +32,6 @@ std::string merged_path(const uri_reference& base, const std::string& path) {
     return slash == std::string::npos ? path : base.path.substr(0, slash + 1) + path;
 }
 
-// `text` with every byte outside 0x20 to 0x7E shown as '?', so that a
-// message never carries a terminal's control sequence.
-std::string printable(std::string text) {
-    for (char& byte : text) {
-        if (byte < 0x20 || byte > 0x7E) byte = '?';
-    }
-    return text;
-}
-
 }  // namespace
 
 url_parts dissect_url(std::string url) {
