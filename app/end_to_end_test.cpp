@@ -14,11 +14,11 @@
 
 #include "registry/key.hpp"
 #include "resource_ids.h"
-#include "testing/crash_watch.hpp"
 #include "testing/http_handler_sandbox.hpp"
-#include "testing/test_support.hpp"
 #include "testing/uninstall_list_sandbox.hpp"
 #include "testing/window_driver.hpp"
+#include "testing/windows/crash_watch.hpp"
+#include "testing/windows/test_support.hpp"
 
 namespace {
 

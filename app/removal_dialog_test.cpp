@@ -12,9 +12,9 @@
 #include "registry/key.hpp"
 #include "resource_ids.h"
 #include "testing/http_handler_sandbox.hpp"
-#include "testing/test_support.hpp"
 #include "testing/uninstall_list_sandbox.hpp"
 #include "testing/window_driver.hpp"
+#include "testing/windows/test_support.hpp"
 
 namespace {
 

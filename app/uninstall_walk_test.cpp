@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "registry/errors.hpp"
-#include "testing/test_support.hpp"
 #include "testing/uninstall_list_sandbox.hpp"
+#include "testing/windows/test_support.hpp"
 #include "text/unicode.hpp"
 
 namespace {

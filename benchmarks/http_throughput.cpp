@@ -24,7 +24,7 @@
 #include "internet/http/exchange.hpp"
 #include "internet/transport/tcp/base.hpp"
 #include "system_clients.hpp"
-#include "testing/memory_sampler.hpp"
+#include "testing/windows/memory_sampler.hpp"
 #include "text/search.hpp"
 
 namespace {

@@ -52,7 +52,7 @@ endfunction()
 # vantle_test(NAME SOURCES... [LIBRARIES libs...] [PROGRAMS targets...] [RESOURCE_LOCK locks...] [WIN64] [PORTABLE] [VERDICT regex])
 # A GoogleTest program, run by CTest in the project's 32-bit Wine prefix and,
 # with WIN64, also in the 64-bit one (as NAME_win64). Its entry point
-# (lib/testing/test_main.cpp) ends it with a crash report at a processor
+# (lib/testing/windows/test_main.cpp) ends it with a crash report at a processor
 # fault anywhere, callbacks from the system included. It passes only when it
 # exits with 0, printed GoogleTest's closing summary and neither Wine nor the
 # program reported a crash (tools/wine-run --gtest). Tests that change state

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "registry/key.hpp"
-#include "testing/test_support.hpp"
+#include "testing/windows/test_support.hpp"
 
 const wchar_t* const uninstall_list_sandbox::path = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 

@@ -9,7 +9,7 @@
 
 #include "core/format.hpp"
 #include "gui/message_loop.hpp"
-#include "testing/test_support.hpp"
+#include "testing/windows/test_support.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "process/testing/process_test_support.hpp"
-#include "testing/test_support.hpp"
+#include "testing/windows/test_support.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "process/testing/process_test_support.hpp"
 #include "registry/key.hpp"
-#include "testing/test_support.hpp"
+#include "testing/windows/test_support.hpp"
 
 namespace {
 

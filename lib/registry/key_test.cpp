@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/test_support.hpp"
+#include "testing/windows/test_support.hpp"
 
 #include "scratch_key.hpp"
 #include "text/unicode.hpp"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/test_support.hpp"
+#include "testing/windows/test_support.hpp"
 
 #include "core/format.hpp"
 #include "registry/value_bytes.hpp"

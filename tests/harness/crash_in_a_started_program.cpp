@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/test_support.hpp"
+#include "testing/windows/test_support.hpp"
 
 TEST(crash_in_a_started_program, passes_while_the_program_crashes) {
     std::string command = "\"" + vantle::testing::own_directory() + "\\harness_faulting_program.exe\"";

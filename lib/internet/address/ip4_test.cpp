@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/test_support.hpp"
+#include "testing/windows/test_support.hpp"
 
 #include "internet/environment/guard.hpp"
 

@@ -19,6 +19,8 @@ namespace {
 using namespace vantle::internet;
 using http::testing::fetch;
 using http::testing::scripted_server;
+using vantle::testing::loopback_peer;
+using vantle::testing::unused_port;
 
 // Records what the exchange tells it; can stop at the first body piece.
 class recording_monitor : public http::monitor_type {

@@ -7,7 +7,7 @@
 
 #include "internet/environment/guard.hpp"
 #include "internet/http/testing/scripted_server.hpp"
-#include "testing/memory_sampler.hpp"
+#include "testing/windows/memory_sampler.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "internet/environment/guard.hpp"
-#include "testing/memory_sampler.hpp"
+#include "testing/windows/memory_sampler.hpp"
 
 namespace {
 

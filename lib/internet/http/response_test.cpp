@@ -11,15 +11,15 @@
 
 #include <gtest/gtest.h>
 
-#include "internet/transport/tcp/testing/memory_stream.hpp"
+#include "testing/portable/memory_stream.hpp"
 
 namespace {
 
 using namespace vantle::internet;
 using transport::tcp::stream;
-using transport::tcp::testing::in_pieces;
-using transport::tcp::testing::memory_stream;
-using transport::tcp::testing::stream_end;
+using vantle::testing::in_pieces;
+using vantle::testing::memory_stream;
+using vantle::testing::stream_end;
 
 // The response that `bytes` make, delivered in pieces of `piece` bytes and
 // then ended as `end` says.

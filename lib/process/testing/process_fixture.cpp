@@ -19,7 +19,7 @@
 
 #include <windows.h>
 
-#include "testing/test_support.hpp"
+#include "testing/windows/test_support.hpp"
 
 namespace {
 

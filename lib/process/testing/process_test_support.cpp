@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/test_support.hpp"
+#include "testing/windows/test_support.hpp"
 
 namespace vantle::testing {
 

@@ -7,9 +7,11 @@
 #include <winsock2.h>
 
 #include "internet/http/exchange.hpp"
-#include "internet/transport/tcp/loopback_peer.hpp"
+#include "testing/windows/loopback_peer.hpp"
 
 namespace vantle::internet::http::testing {
+
+using vantle::testing::loopback_peer;
 
 // A server on 127.0.0.1 that reads one request head, runs `answer` on the
 // connection, then either closes it or holds it open until the test is done

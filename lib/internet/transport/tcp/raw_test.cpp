@@ -4,14 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/test_support.hpp"
+#include "testing/windows/test_support.hpp"
 
 #include "internet/address/ip4.hpp"
 #include "internet/environment/guard.hpp"
-#include "loopback_peer.hpp"
+#include "testing/windows/loopback_peer.hpp"
 
 namespace {
 
+using vantle::testing::loopback_peer;
+using vantle::testing::unused_port;
 using vantle::testing::what_of;
 using namespace vantle::internet;
 using transport::tcp::raw;

@@ -4,11 +4,12 @@
 
 #include "internet/address/ip4.hpp"
 #include "internet/environment/guard.hpp"
-#include "loopback_peer.hpp"
+#include "testing/windows/loopback_peer.hpp"
 
 namespace {
 
 using namespace vantle::internet;
+using vantle::testing::loopback_peer;
 
 TEST(receive_timeout, a_silent_peer_times_the_receive_out_after_30_seconds) {
     environment::guard network;

@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "internet/transport/tcp/testing/memory_stream.hpp"
+#include "testing/portable/memory_stream.hpp"
 
 namespace {
 
 using vantle::internet::transport::tcp::stream;
-using vantle::internet::transport::tcp::testing::in_pieces;
-using scripted_stream = vantle::internet::transport::tcp::testing::memory_stream;
+using vantle::testing::in_pieces;
+using scripted_stream = vantle::testing::memory_stream;
 
 TEST(read_line, takes_one_line_end_of_either_order_without_filling) {
     struct row {
@@ -55,7 +55,7 @@ TEST(read_line, cr_cr_gives_an_empty_second_line) {
 // The end of the stream right after a line end ends that line: the line is
 // delivered, and only the next read meets the end.
 TEST(read_line, an_end_right_after_the_line_end_delivers_the_line) {
-    using vantle::internet::transport::tcp::testing::stream_end;
+    using vantle::testing::stream_end;
     for (const stream_end end : {stream_end::close, stream_end::reset}) {
         for (const char* bytes : {"abc\n", "abc\r", "abc\r\n"}) {
             SCOPED_TRACE(bytes);

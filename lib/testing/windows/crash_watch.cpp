@@ -1,4 +1,4 @@
-#include "testing/crash_watch.hpp"
+#include "testing/windows/crash_watch.hpp"
 
 #include <cstdio>
 #include <utility>

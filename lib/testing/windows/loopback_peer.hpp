@@ -6,6 +6,8 @@
 
 #include <winsock2.h>
 
+namespace vantle::testing {
+
 // A peer on 127.0.0.1 for the socket tests: listens on a port of the
 // system's choosing, accepts one connection (waiting at most 20 seconds)
 // and runs `script` on it on its own thread. The destructor ends the wait
@@ -32,3 +34,5 @@ private:
 
 // A port on 127.0.0.1 where nothing listens (bound once, then released).
 std::uint16_t unused_port();
+
+}  // namespace vantle::testing

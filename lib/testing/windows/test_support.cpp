@@ -1,4 +1,4 @@
-#include "testing/test_support.hpp"
+#include "testing/windows/test_support.hpp"
 
 #include <exception>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "testing/memory_sampler.hpp"
+#include "testing/windows/memory_sampler.hpp"
 
 #include <windows.h>
 

@@ -1,8 +1,10 @@
-#include "loopback_peer.hpp"
+#include "testing/windows/loopback_peer.hpp"
 
 #include <stdexcept>
 #include <string>
 #include <utility>
+
+namespace vantle::testing {
 
 namespace {
 
@@ -77,3 +79,5 @@ std::uint16_t unused_port() {
     closesocket(bound_socket(port));
     return port;
 }
+
+}  // namespace vantle::testing

@@ -1,9 +1,9 @@
-#include "internet/transport/tcp/testing/memory_stream.hpp"
+#include "testing/portable/memory_stream.hpp"
 
 #include <algorithm>
 #include <utility>
 
-namespace vantle::internet::transport::tcp::testing {
+namespace vantle::testing {
 
 memory_stream::memory_stream(std::deque<std::string> pieces, stream_end end) : pieces_(std::move(pieces)), end_(end) {}
 
@@ -54,4 +54,4 @@ std::deque<std::string> in_pieces(const std::string& bytes, std::size_t piece) {
     return pieces;
 }
 
-}  // namespace vantle::internet::transport::tcp::testing
+}  // namespace vantle::testing

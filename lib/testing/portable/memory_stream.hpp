@@ -6,7 +6,7 @@
 
 #include "internet/transport/tcp/stream.hpp"
 
-namespace vantle::internet::transport::tcp::testing {
+namespace vantle::testing {
 
 // How a memory stream ends once its pieces are used up, as a peer's
 // connection would: each fill from then on raises the same.
@@ -17,7 +17,7 @@ enum class stream_end { close, reset, time_out };
 // copies as much of the next piece as it may take there, and the rest is
 // the next piece, as a socket keeps what a recv did not take. flush keeps
 // what was sent.
-class memory_stream : public stream {
+class memory_stream : public internet::transport::tcp::stream {
 public:
     explicit memory_stream(std::deque<std::string> pieces = {}, stream_end end = stream_end::close);
 
@@ -49,4 +49,4 @@ private:
 // `bytes` cut into pieces of `piece` bytes (at least 1), the last one shorter.
 std::deque<std::string> in_pieces(const std::string& bytes, std::size_t piece);
 
-}  // namespace vantle::internet::transport::tcp::testing
+}  // namespace vantle::testing
