@@ -469,11 +469,24 @@ void read_chunks(line_source& lines, body_destination& body) {
         if (size == 0) return;  // trailers are left unread
         for (std::uint64_t count = 0; count < size;) count += body.take(lines.connection(), size - count);
         lines.data_follows();
-        const std::string after_data = lines.line();
-        if (!after_data.empty()) {
-            throw invalid_response("no line end after a chunk of " + std::to_string(size) +
-                                   " bytes: " + readable_start(after_data));
+        stream& connection = lines.connection();
+        const char next = connection.peek().front();
+        if (next == '\r' || next == '\n') {
+            lines.line();  // empty: the line end; a CR without LF raises
+            continue;
         }
+        // Data where the line end belongs: the size was miscounted, whatever
+        // follows. The line that runs on names it, as far as it came before
+        // the stream ended.
+        std::string run_on;
+        try {
+            run_on = lines.line();
+        } catch (const stream::connection_failed&) {
+            const std::string_view buffered = connection.peek();
+            run_on = buffered.substr(0, buffered.find_first_of("\r\n"));
+        }
+        throw invalid_response("no line end after a chunk of " + std::to_string(size) +
+                               " bytes: " + readable_start(run_on));
     }
 }
 

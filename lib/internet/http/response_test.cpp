@@ -390,6 +390,8 @@ TEST(read_response, chunk_data_ends_where_its_size_says) {
         {"LF line ends", chunked + "3\nabcd\n0\n\n", after + "3 bytes: d]"},
         {"a long run, named by its start", chunked + "3\r\nabc" + std::string(100, 'x') + "\r\n0\r\n\r\n",
          after + "3 bytes: " + std::string(64, 'x') + "...]"},
+        {"a byte after the data, then the end", chunked + "3\r\nabcX", after + "3 bytes: X]"},
+        {"bytes and a CR after the data, then the end", chunked + "3\r\nabcXY\r", after + "3 bytes: XY]"},
         {"a CR without LF after the data", chunked + "3\r\nabc\rd\r\n0\r\n\r\n",
          "http.invalid_response[a CR without LF after: ]"},
         {"two line ends after the data", chunked + "3\r\nabc\r\n\r\n0\r\n\r\n", empty_size},
