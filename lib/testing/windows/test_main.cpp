@@ -53,10 +53,15 @@ LONG CALLBACK end_on_fault(EXCEPTION_POINTERS* pointers) {
     const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
     const char* const fault = vantle::processor_fault_name(record.ExceptionCode);
     if (!fault) return EXCEPTION_CONTINUE_SEARCH;
-    // The first fault is reported; a thread that faults after it waits for
-    // the end of the process.
-    static LONG reported = 0;
-    if (InterlockedExchange(&reported, 1) != 0) Sleep(INFINITE);
+    // The first fault is reported; another thread that faults after it
+    // waits for the end of the process. The reporting thread itself may
+    // fault again while it reports (a stack overflow leaves little room):
+    // it then ends the process at once, or nobody would.
+    static LONG reporting_thread = 0;
+    const auto this_thread = static_cast<LONG>(GetCurrentThreadId());
+    const LONG first = InterlockedCompareExchange(&reporting_thread, this_thread, 0);
+    if (first == this_thread) TerminateProcess(GetCurrentProcess(), record.ExceptionCode);
+    if (first != 0) Sleep(INFINITE);
     report_line line;
     // On a line of its own, whatever the output before it.
     line << "\ncrash report: " << fault << " (";
