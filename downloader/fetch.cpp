@@ -44,8 +44,8 @@ constexpr int max_redirects = 10;
 // that stops sending is waited for as any receive is, up to 30 s of silence
 // (transport::tcp::receive_timeout_milliseconds): a body with a length that
 // is met, or a chunked one that ended, lets the download go on; one that is
-// cut ends the download by its status (exit 3 for an error, 1 for a
-// redirect).
+// cut ends the download by its status (exit 1 for a redirect, 3 for any
+// other).
 constexpr std::uint64_t max_dropped_body_bytes = std::uint64_t{1024} * 1024;
 
 std::string usage() {
@@ -53,11 +53,13 @@ std::string usage() {
         "usage: fetch [--verbose] [--keep-error-body] URL [FILE]\n"
         "Downloads an http:// URL to FILE, or to standard output without FILE,\n"
         "following up to %d redirects. Only the body of a 200, 203 or 204 (an\n"
-        "empty file) is the file; FILE is left as it was on every failure.\n"
+        "empty file) is the file; on a failure FILE is left as it was, unless\n"
+        "--keep-error-body keeps an error's body.\n"
         "  --verbose          show each response's status and headers (bytes outside\n"
         "                     printable ASCII as '?'), and each redirect\n"
-        "  --keep-error-body  keep the body of a status that exits with 3, when it\n"
-        "                     arrived whole, as FILE or on standard output\n"
+        "  --keep-error-body  keep the body of an error (400 or above, or below 100):\n"
+        "                     as FILE when it arrived whole, on standard output as\n"
+        "                     it arrives; no other status's body is ever kept\n"
         "Exit codes: 0 done; 1 the network or the server failed (no complete\n"
         "response, a redirect that cannot be followed); 2 a wrong command line or\n"
         "URL; 3 the server answered with another final status than 200, 203, 204\n"
@@ -203,7 +205,10 @@ public:
         status_ = head.status;
         // The reader hands on only a chunked body with this header.
         chunked_ = head.headers.count("Transfer-Encoding") != 0;
-        dropping_ = is_redirect(head.status) || (!is_the_file(head.status) && !keep_errors_);
+        // An error's body is the server's own answer, which a user may ask
+        // for; the body of any other status that is not the file (a 206's
+        // piece, a 304's nothing) is never written.
+        dropping_ = !is_the_file(head.status) && !(keep_errors_ && is_error(head.status));
     }
     void write(const char* bytes, std::size_t count) override {
         received_ += count;
@@ -604,7 +609,7 @@ int fetch(const options& chosen) {
     body.end_line();
 
     if (!is_the_file(answer.status)) {
-        if (file && chosen.keep_errors) file->commit();
+        if (file && chosen.keep_errors && is_error(answer.status)) file->commit();
         throw failure{http_error, not_the_file(answer.status)};
     }
     if (file) file->commit();

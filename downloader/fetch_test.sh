@@ -313,9 +313,13 @@ done
 run "status 206 to standard output" 3 '^fetch: the server answered with status 206, which is not the file$' \
   "$node/status/206"
 check "status 206 writes nothing to standard output" test ! -s "$work/stdout"
-run "status 206, body kept" 3 '^fetch: the server answered with status 206, which is not the file$' \
+echo "the file before" >"$work/kept"
+run "status 206 with --keep-error-body" 3 '^fetch: the server answered with status 206, which is not the file$' \
   --keep-error-body "$node/status/206" "$(windows_path "$work/kept")"
-check "a kept body of status 206 is the file" test "$(cat "$work/kept")" = "body of 206"
+check "--keep-error-body keeps no body of a status that is no error" test "$(cat "$work/kept")" = "the file before"
+run "status 206 with --keep-error-body to standard output" 3 \
+  '^fetch: the server answered with status 206, which is not the file$' --keep-error-body "$node/status/206"
+check "--keep-error-body writes no 206's body to standard output" test ! -s "$work/stdout"
 run "status 203" 0 '^fetched 11 bytes' "$node/status/203" "$(windows_path "$work/kept")"
 check "the body of status 203 is the file" test "$(cat "$work/kept")" = "body of 203"
 # A body that is not kept and is cut still ends by its status.
