@@ -26,6 +26,7 @@ using vantle::testing::file_exists;
 using vantle::testing::named_event;
 using vantle::testing::own_directory;
 using vantle::testing::read_file;
+using vantle::testing::run_program;
 using vantle::testing::temporary_path;
 using vantle::testing::wide;
 
@@ -318,21 +319,6 @@ TEST_F(end_to_end_test, ignore_does_not_wait_for_a_program_the_uninstaller_left)
     wait_until([&] { return read_file(folder + "\\uninstall-log.txt") == "nav\nnav child done\n"; }, 5000);
 }
 
-// Runs `command_line` to its end; its exit code, or -1 when it did not run.
-long run_program(std::string command_line) {
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    if (!CreateProcessA(nullptr, &command_line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
-        return -1;
-    }
-    CloseHandle(started.hThread);
-    DWORD code = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(started.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(started.hProcess, &code);
-    CloseHandle(started.hProcess);
-    return static_cast<long>(code);
-}
-
 const char* const package_code = "{6F1C7E9A-2B47-4D8E-9C31-5A0B7D2E4F18}";
 
 // Products installed by real installers: two NSIS products, one with a quiet
@@ -340,9 +326,9 @@ const char* const package_code = "{6F1C7E9A-2B47-4D8E-9C31-5A0B7D2E4F18}";
 // package, whose entry runs "MsiExec.exe /I{...}" from a REG_EXPAND_SZ.
 TEST_F(end_to_end_test, remove_all_runs_the_real_uninstallers) {
     const std::string installers = own_directory() + "\\installers\\";
-    ASSERT_EQ(run_program("\"" + installers + "norton_setup.exe\" /S"), 0);
-    ASSERT_EQ(run_program("\"" + installers + "sophos_setup.exe\" /S"), 0);
-    ASSERT_EQ(run_program("msiexec.exe /i \"" + installers + "kaspersky.msi\" /qn"), 0);
+    ASSERT_EQ(run_program("\"" + installers + "norton_setup.exe\" /S"), DWORD{0});
+    ASSERT_EQ(run_program("\"" + installers + "sophos_setup.exe\" /S"), DWORD{0});
+    ASSERT_EQ(run_program("msiexec.exe /i \"" + installers + "kaspersky.msi\" /qn"), DWORD{0});
     const std::wstring package_entry = wide(package_code);
     ASSERT_TRUE(list.has_entry(L"NortonAV2007") && list.has_entry(L"SophosAV") && list.has_entry(package_entry));
 
@@ -376,7 +362,7 @@ TEST_F(end_to_end_test, remove_all_runs_the_real_uninstallers) {
     EXPECT_FALSE(file_exists(std::string(program_files) + "\\NortonAV2007\\uninstall.exe"));
     EXPECT_FALSE(file_exists(std::string(program_files) + "\\SophosAV\\uninstall.exe"));
 
-    EXPECT_EQ(run_program(std::string("msiexec.exe /x ") + package_code + " /qn"), 0);
+    EXPECT_EQ(run_program(std::string("msiexec.exe /x ") + package_code + " /qn"), DWORD{0});
     EXPECT_FALSE(list.has_entry(package_entry));
 }
 
@@ -389,14 +375,14 @@ TEST_F(end_to_end_test, remove_all_runs_the_real_uninstallers) {
 TEST_F(end_to_end_test, real_uninstallers_of_every_view_and_a_foreign_folder) {
     const std::string installers = own_directory() + "\\installers\\";
     const bool two_views = vantle::registry2::has_64_bit_view();
-    ASSERT_EQ(run_program("\"" + installers + "mcafee_setup.exe\" /S"), 0);
-    ASSERT_EQ(run_program("\"" + installers + "sophos_setup.exe\" /S"), 0);
+    ASSERT_EQ(run_program("\"" + installers + "mcafee_setup.exe\" /S"), DWORD{0});
+    ASSERT_EQ(run_program("\"" + installers + "sophos_setup.exe\" /S"), DWORD{0});
     add_product("avg", "AVG 8.0", "keep-once", " \"" + folder + "\\avg-kept.txt\"");
     std::vector<std::string> expected = {"AVG 8.0", "McAfee VirusScan", "Sophos Anti-Virus"};
     std::vector<std::string> after_the_first_pass = {"AVG 8.0"};
     if (two_views) {
-        ASSERT_EQ(run_program("\"" + installers + "norton64_setup.exe\" /S"), 0);
-        ASSERT_EQ(run_program("\"" + installers + "sophos64_setup.exe\" /S"), 0);
+        ASSERT_EQ(run_program("\"" + installers + "norton64_setup.exe\" /S"), DWORD{0});
+        ASSERT_EQ(run_program("\"" + installers + "sophos64_setup.exe\" /S"), DWORD{0});
         ASSERT_TRUE(list.has_entry(L"NortonAV2007", list_view::bits_64));
         ASSERT_FALSE(list.has_entry(L"NortonAV2007"));
         expected = {"AVG 8.0", "McAfee VirusScan", "Norton AntiVirus 2007", "Sophos Anti-Virus", "Sophos Anti-Virus"};

@@ -119,7 +119,6 @@ http::url_parts checked_url(const std::string& url, const std::string& scheme, e
     if (vantle::contains(parts.host, "@") || vantle::contains(parts.port_text, "@")) {
         throw failure{code, "user names in URLs are not supported"};
     }
-    if (parts.host.empty()) throw failure{code, "no host in the URL"};
     try {
         http::check_host(parts.host);
     } catch (const http::invalid_url& refused) {

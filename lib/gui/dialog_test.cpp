@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -183,21 +184,11 @@ TEST(dialog, a_fault_in_the_handler_ends_the_program_as_an_unhandled_exception) 
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         const std::string report = vantle::testing::temporary_path("fault-report");
-        std::string command = "\"" + vantle::testing::own_directory() + "\\faulting_dialog.exe\" \"" + report + "\" " +
-                              r.arguments;
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION started{};
-        ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                   &started));
-        CloseHandle(started.hThread);
-        const bool ended = WaitForSingleObject(started.hProcess, 30000) == WAIT_OBJECT_0;
-        if (!ended) TerminateProcess(started.hProcess, 1);
-        DWORD code = 0;
-        GetExitCodeProcess(started.hProcess, &code);
-        CloseHandle(started.hProcess);
-        EXPECT_TRUE(ended);
-        EXPECT_EQ(code, r.code);
+        const std::optional<DWORD> code = vantle::testing::run_program(
+            "\"" + vantle::testing::own_directory() + "\\faulting_dialog.exe\" \"" + report + "\" " + r.arguments,
+            30000);
+        EXPECT_TRUE(code) << "did not start or did not end";
+        EXPECT_EQ(code.value_or(0), r.code);
         char expected[32];
         std::snprintf(expected, sizeof expected, "unhandled %08lx", r.code);
         EXPECT_EQ(vantle::testing::read_file(report), expected);

@@ -10,13 +10,10 @@
 #include "testing/windows/test_support.hpp"
 
 TEST(crash_in_a_started_program, passes_while_the_program_crashes) {
-    std::string command = "\"" + vantle::testing::own_directory() + "\\harness_faulting_program.exe\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started));
-    CloseHandle(started.hThread);
-    // Wine reports the fault before its debugger ends the program.
-    WaitForSingleObject(started.hProcess, 60000);
-    CloseHandle(started.hProcess);
+    // Wine reports the fault before its debugger ends the program, whose
+    // exit code tells nothing.
+    const bool ran = vantle::testing::run_program("\"" + vantle::testing::own_directory() +
+                                                  "\\harness_faulting_program.exe\"")
+                         .has_value();
+    EXPECT_TRUE(ran) << "the program did not start, or did not end";
 }

@@ -295,12 +295,6 @@ std::optional<std::uint64_t> framing_length(const std::vector<std::string>& valu
     return framing;
 }
 
-class body_destination;
-
-// Hands `body` at most `most` (at least 1) bytes from the stream's buffer,
-// from one receive at most, and returns how many.
-std::size_t pass_on(stream& connection, body_destination& body, std::uint64_t most);
-
 // Where body bytes go, and the monitor's report of each piece.
 class body_destination {
 public:
@@ -313,7 +307,15 @@ public:
     // Takes at most `most` (at least 1) body bytes from `connection`, from
     // one receive at most, tells the monitor and returns how many. This one
     // passes them on from the stream's buffer.
-    virtual std::size_t take(stream& connection, std::uint64_t most);
+    virtual std::size_t take(stream& connection, std::uint64_t most) { return take_buffered(connection, most); }
+    // The same, always through the stream's buffer.
+    std::size_t take_buffered(stream& connection, std::uint64_t most) {
+        const std::string_view bytes = connection.peek();
+        const auto taken = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), most));
+        store(bytes.data(), taken);
+        connection.consume(taken);
+        return taken;
+    }
     std::uint64_t received() const { return received_; }
 
 protected:
@@ -357,7 +359,7 @@ public:
     // ends the reading, and the response with it.
     std::size_t take(stream& connection, std::uint64_t most) override {
         if (connection.buffered_count() != 0 || (!announced_ && most < transport::tcp::receive_size)) {
-            return pass_on(connection, *this, most);
+            return take_buffered(connection, most);
         }
         const std::size_t filled = body_.size();
         const auto window = static_cast<std::size_t>(std::min<std::uint64_t>(most, transport::tcp::receive_size));
@@ -379,16 +381,6 @@ private:
     std::string& body_;
     std::optional<std::uint64_t> announced_;
 };
-
-std::size_t pass_on(stream& connection, body_destination& body, std::uint64_t most) {
-    const std::string_view bytes = connection.peek();
-    const auto taken = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), most));
-    body.store(bytes.data(), taken);
-    connection.consume(taken);
-    return taken;
-}
-
-std::size_t body_destination::take(stream& connection, std::uint64_t most) { return pass_on(connection, *this, most); }
 
 // To the caller's sink, straight from the transport's buffer.
 class sink_destination : public body_destination {
@@ -414,7 +406,7 @@ void read_to_end(line_source& lines, body_destination& body, std::optional<std::
     try {
         for (;;) {
             if (!announced) {
-                pass_on(connection, body, std::numeric_limits<std::uint64_t>::max());
+                body.take_buffered(connection, std::numeric_limits<std::uint64_t>::max());
             } else if (body.received() < *announced) {
                 body.take(connection, *announced - body.received());
             } else {

@@ -32,6 +32,25 @@ DWORD start_copy_of_this_program(const std::string& arguments, DWORD flags) {
     return 0;
 }
 
+std::optional<DWORD> run_program(std::string command_line, DWORD milliseconds) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessA(nullptr, &command_line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+        return std::nullopt;
+    }
+    CloseHandle(started.hThread);
+    std::optional<DWORD> code;
+    if (WaitForSingleObject(started.hProcess, milliseconds) == WAIT_OBJECT_0) {
+        DWORD exit_code = 0;
+        if (GetExitCodeProcess(started.hProcess, &exit_code)) code = exit_code;
+    } else {
+        TerminateProcess(started.hProcess, 1);
+    }
+    CloseHandle(started.hProcess);
+    return code;
+}
+
 std::string own_directory() {
     char path[MAX_PATH];
     GetModuleFileNameA(nullptr, path, MAX_PATH);

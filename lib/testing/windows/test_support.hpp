@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -41,6 +42,11 @@ private:
 // `arguments` and extra creation `flags`; it runs on after the caller ends.
 // 0 on success, else the system's error code.
 DWORD start_copy_of_this_program(const std::string& arguments, DWORD flags = 0);
+
+// Runs `command_line` and waits at most `milliseconds` for its end: its
+// exit code; empty when it could not be started, or did not end in time
+// (it is then ended).
+std::optional<DWORD> run_program(std::string command_line, DWORD milliseconds = 60000);
 
 // The folder of the running test program, where its fixture programs are.
 std::string own_directory();
